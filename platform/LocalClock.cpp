@@ -1,0 +1,36 @@
+#include "platform/LocalClock.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace {
+std::function<LocalTime()>& OverrideClock() {
+    static std::function<LocalTime()> clock;
+    return clock;
+}
+} // namespace
+
+LocalTime LocalTimeNow() {
+    if (const auto& clock = OverrideClock())
+        return clock();
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t secs = system_clock::to_time_t(now);
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &secs);
+#else
+    localtime_r(&secs, &local);
+#endif
+    LocalTime t;
+    t.Hour = local.tm_hour;
+    t.Minute = local.tm_min;
+    t.Second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    t.Millisecond = static_cast<int>(ms < 0 ? ms + 1000 : ms);
+    return t;
+}
+
+void SetLocalClockForTesting(std::function<LocalTime()> clock) {
+    OverrideClock() = std::move(clock);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Support module: small text helpers, the interface language with its month
+// tables, and the message box. Texts are bytes in Windows-1252, as the
+// program's tables and the maker's page hold them.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// --- Text helpers -----------------------------------------------------------
+
+// Decimal digits of n followed by its English ordinal suffix: 1st, 2nd, 11th.
+std::string OrdinalText(std::uint32_t n);
+
+// The running program's file name without folder and without its last
+// extension (for /usr/bin/pendalo: "pendalo").
+std::string ExeBaseName();
+// The same rule applied to a given path (split out so it can be tested).
+std::string ExeBaseNameOf(std::string_view path);
+
+// The text without leading and trailing blanks (byte 32 only).
+std::string TrimBlanks(std::string text);
+
+// Replaces every occurrence of `search` in `text`, left to right, never
+// searching a replacement again. An empty search text changes nothing.
+void ReplaceAll(std::string& text, std::string_view search, std::string_view replacement);
+
+// --- Language ---------------------------------------------------------------
+
+// True when the interface speaks German; fixed once by InitLanguage.
+extern bool GermanUI;
+
+// Decides GermanUI from the user's message locale (see Environment.h).
+void InitLanguage();
+// The decision itself: German exactly when the locale's language is "de".
+bool IsGermanLocaleName(std::string_view localeName);
+
+// Month names, month 1 (January) to 12, as Windows-1252 bytes.
+std::string_view MonthNamesDE(int month);
+std::string_view MonthNamesEN(int month);
+
+// --- Message box ------------------------------------------------------------
+
+constexpr std::uint32_t MB_OK = 0;
+constexpr std::uint32_t MB_YESNO = 4;
+constexpr int IDOK = 1;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// A modal message box owned by the program. Text and caption are
+// Windows-1252 bytes, each ending at its first zero byte. Returns the id of
+// the button that closed it: IDOK for MB_OK, IDYES or IDNO for MB_YESNO.
+int ShowMessageBox(const std::string& text, const std::string& caption, std::uint32_t flags);

@@ -1,0 +1,5 @@
+#include "support/NumberRule.h"
+
+#include <gtest/gtest.h>
+
+TEST(NumberRule, Placeholder) { EXPECT_EQ(ReadWholeNumber("12").Value, 12); }
