@@ -29,6 +29,8 @@ std::array<std::string, 8> UnscrambleWords(std::span<const std::uint32_t> words,
                                            std::uint32_t key);
 
 // The table that UnscrambleWords turns back into `texts` (the reverse).
+// Throws std::invalid_argument for a text holding a zero byte, which the
+// table cannot carry.
 std::vector<std::uint32_t> ScrambleTexts(const std::array<std::string, 8>& texts,
                                          std::uint32_t key);
 

@@ -35,7 +35,8 @@ void InitLanguage();
 // The decision itself: German exactly when the locale's language is "de".
 bool IsGermanLocaleName(std::string_view localeName);
 
-// Month names, month 1 (January) to 12, as Windows-1252 bytes.
+// Month names, month 1 (January) to 12, as Windows-1252 bytes; empty for
+// any other number.
 std::string_view MonthNamesDE(int month);
 std::string_view MonthNamesEN(int month);
 
