@@ -1,0 +1,22 @@
+#pragma once
+// The change test of the user's files (the schedule and the hand pictures):
+// a file is read again only when its time stamp has grown since the last look.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+// A local date and time packed into the FAT (MS-DOS) date-time form, read as
+// a signed 32-bit integer: bits 25-31 year minus 1980, 21-24 month, 16-20 day,
+// 11-15 hour, 5-10 minute, 0-4 seconds divided by 2. Times before 1980-01-01
+// 00:00:00 pack as that moment, times after 2107-12-31 23:59:58 as that one,
+// so the packed order never contradicts the real order. A leap second 60
+// counts as 59. Dates from 2044 on set bit 31 and so read as negative values.
+std::int32_t PackFileTime(const std::tm& local);
+
+// True when the plain file `name` (see PlainFileLastWriteLocal: a regular
+// file whose name does not begin with ".") bears a packed stamp greater than
+// `remembered`; then, and also when the stamp is older or equal, the file's
+// stamp becomes the remembered one. A missing or hidden file gives false and
+// leaves `remembered` unchanged. One directory look-up; the file is not opened.
+bool FileIsNewer(const std::string& name, std::int32_t& remembered);
