@@ -29,33 +29,46 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 // Decodes one UTF-8 sequence at `i`. Returns its length, 0 when invalid, or
-// -1 when it is a valid start cut off by the end of the text.
+// -1 when the bytes present are a valid start of a sequence cut off by the
+// end of the text. The lead and second-byte ranges are those of well-formed
+// UTF-8, which leave out overlong forms, surrogates and code points beyond
+// U+10FFFF, so even a cut sequence can be judged by its first two bytes.
 int Utf8Sequence(std::string_view s, std::size_t i, char32_t& cp) {
     const auto b0 = static_cast<std::uint8_t>(s[i]);
-    int len;
-    char32_t min;
     if (b0 < 0x80) {
         cp = b0;
         return 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
+    }
+    int len;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2, cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3, cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4, cp = b0 & 0x07;
     } else {
         return 0;
     }
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (b0 == 0xE0)
+        low = 0xA0;
+    else if (b0 == 0xED)
+        high = 0x9F;
+    else if (b0 == 0xF0)
+        low = 0x90;
+    else if (b0 == 0xF4)
+        high = 0x8F;
     for (int k = 1; k < len; ++k) {
         if (i + k >= s.size())
             return -1;
         const auto b = static_cast<std::uint8_t>(s[i + k]);
-        if ((b & 0xC0) != 0x80)
+        if (b < low || b > high)
             return 0;
         cp = (cp << 6) | (b & 0x3F);
+        low = 0x80;
+        high = 0xBF;
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
     return len;
 }
 } // namespace
@@ -71,6 +84,7 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 }
 
 std::string UserTextToUtf8(std::string_view bytes) {
+    bool multiByteSeen = false;
     std::size_t i = 0;
     while (i < bytes.size()) {
         char32_t cp;
@@ -78,12 +92,14 @@ std::string UserTextToUtf8(std::string_view bytes) {
         if (len == 0)
             return Cp1252ToUtf8(bytes);
         if (len < 0) {
-            // Only a cut-off sequence at the very end is forgiven.
-            for (std::size_t k = i + 1; k < bytes.size(); ++k)
-                if ((static_cast<std::uint8_t>(bytes[k]) & 0xC0) != 0x80)
-                    return Cp1252ToUtf8(bytes);
+            // A sequence cut off at the end is dropped only when the text has
+            // shown itself to be UTF-8 before it: "Spaß" in Windows-1252 ends
+            // in the byte 0xDF, which also opens a UTF-8 sequence.
+            if (!multiByteSeen)
+                return Cp1252ToUtf8(bytes);
             return std::string(bytes.substr(0, i));
         }
+        multiByteSeen = multiByteSeen || len > 1;
         i += static_cast<std::size_t>(len);
     }
     return std::string(bytes);
