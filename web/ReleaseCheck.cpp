@@ -1,0 +1,28 @@
+#include "web/ReleaseCheck.h"
+
+#include "web/PageFetch.h"
+#include "web/ReleaseScan.h"
+#include "web/SiteAddress.h"
+
+#include <QString>
+#include <QUrl>
+
+namespace {
+QUrl gPageForTesting;
+} // namespace
+
+QUrl DownloadPageAddress() {
+    if (!gPageForTesting.isEmpty())
+        return gPageForTesting;
+    return QUrl(QString::fromUtf8(SiteAddress.data(), static_cast<qsizetype>(SiteAddress.size())) +
+                QStringLiteral("downl1de.htm"));
+}
+
+void SetDownloadPageForTesting(const QUrl& address) {
+    gPageForTesting = address;
+}
+
+bool CheckRelease(std::string& FileName, int Year, int Month, int Day, bool& Newer) {
+    const std::string body = FetchPage(DownloadPageAddress());
+    return EvaluateDownloadPage(body, FileName, Year, Month, Day, Newer, SiteAddress);
+}
