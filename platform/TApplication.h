@@ -1,0 +1,69 @@
+#pragma once
+// The application object: the program's title and icon, whether the main
+// window is shown when the loop starts, and the standard error box for an
+// error that escapes an event handler.
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+
+#include <exception>
+#include <string>
+
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // Number of command-line arguments as the user gave them, before Qt
+    // takes its own options out. An empty argument ("") does not count: it
+    // stands for no argument, as white space would.
+    int ParamCount() const { return FParamCount; }
+    void SetParamCountForTesting(int count) { FParamCount = count; }
+
+    // The program's title (bytes, as the schedule file holds them). The
+    // platform shows no application title of its own; the tray icon's own
+    // tooltip and the error box use it.
+    void SetTitle(const std::string& title);
+    // The title read back as the platform would hand it out: at most 255
+    // bytes.
+    std::string Title() const;
+
+    // The application icon, shown for the program's windows and the tray.
+    void SetIcon(const QIcon& icon);
+    QIcon Icon() const { return FIcon; }
+
+    // True until tray mode turns it off: the main window is shown when the
+    // message loop starts.
+    bool ShowMainForm = true;
+
+    // The standard error box: the error's message, the title as caption.
+    void ShowException(const std::exception& error);
+
+    // Last line of defence: an exception that escapes an event handler is
+    // shown in the error box and the program goes on.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    static int& CountParams(int& argc, char** argv);
+
+    int FParamCount = 0;
+    std::string FTitle = "Pendalo"; // the platform default: the program name
+    QIcon FIcon;
+};
+
+// The sans-serif interface font at a character height in pixels.
+QFont SansSerifFont(int pixelHeight);
+
+// The one application object, valid between its construction and exit.
+extern TApplication* Application;
+
+// Runs an event handler so that an exception escaping it is shown in the
+// error box, the rest of the handler skipped and the program goes on.
+template <typename Handler> void RunHandler(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        Application->ShowException(error);
+    }
+}
