@@ -1,0 +1,39 @@
+#pragma once
+// The clock's arithmetic: where the hands stand for a time of day, which
+// pictures show them, and when the next minute tick is due.
+
+#include "platform/LocalClock.h"
+
+#include <cstdint>
+#include <string>
+
+// Minutes past twelve o'clock on a twelve-hour dial, rounded to the nearest
+// five minutes (halves to the even step): 0, 5, ..., 715.
+std::int32_t DialPositionOf(const LocalTime& time);
+// The dial position of the local time now.
+std::int32_t DialPositionNow();
+
+// The hour hand shows the nearer full hour: 0..11, 0 for twelve o'clock.
+int HourPictureNumber(std::int32_t position);
+// 0, 5, ..., 55.
+int MinutePictureNumber(std::int32_t position);
+
+// 0..59 as two digits with a leading zero.
+std::string TwoDigits(int number);
+// The time field's text for a dial position: "HH:MM", 00:00 to 11:55.
+std::string DialTimeText(std::int32_t position);
+// A hand picture's file name: letter, two-digit number, ".bmp" (h07.bmp).
+std::string HandPictureName(char letter, int number);
+
+// Milliseconds from `time` to 50 ms after the next full minute:
+// trunc((1 - frac(t * 24 * 60)) * 60000) + 50, t the fraction of the day.
+int TickIntervalOf(const LocalTime& time);
+
+// Where a window of outer size width x height goes beside the pointer at
+// (x, y): above and to the left with a 3-pixel gap, or right of / below the
+// pointer where it would reach past coordinate 0.
+struct WindowPlace {
+    int Left;
+    int Top;
+};
+WindowPlace PlaceBesidePointer(int x, int y, int width, int height);

@@ -1,0 +1,244 @@
+#include "clock/TClockForm.h"
+
+#include "clock/DialPosition.h"
+#include "clock/FaceComposer.h"
+#include "platform/TApplication.h"
+#include "platform/TImage.h"
+#include "platform/TTrayIcon.h"
+#include "schedule/FileIsNewer.h"
+#include "schedule/Texte.h"
+#include "support/TextCodec.h"
+#include "ui/TInfoForm.h"
+#include "ui/TToolTipForm.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+TClockForm* ClockForm = nullptr;
+
+namespace {
+constexpr QSize kPictureControl(33, 33);
+
+QString Shown(const std::string& bytes) { return QString::fromStdString(UserTextToUtf8(bytes)); }
+} // namespace
+
+TClockForm::TClockForm()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint) {
+    ClockForm = this;
+    setObjectName(QStringLiteral("ClockForm"));
+    setWindowTitle(QStringLiteral("Pendalo"));
+    setFont(SansSerifFont(13));
+    move(500, 104);
+    setFixedSize(206, 77);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setTimerType(Qt::PreciseTimer);
+    Timer->setInterval(1000);
+    StundeImage = new TImage(this, "StundeImage", 8, 8, 33, 33);
+    MinuteImage = new TImage(this, "MinuteImage", 48, 8, 33, 33);
+    Uhr = new TImage(this, "Uhr", 88, 8, 33, 33);
+    Maske = new TImage(this, "Maske", 128, 8, 33, 33);
+    UhrIcon = new TImage(this, "UhrIcon", 168, 8, 33, 33);
+    ZeitEdit = new QLineEdit(QStringLiteral("00:00"), this);
+    ZeitEdit->setObjectName(QStringLiteral("ZeitEdit"));
+    ZeitEdit->setAccessibleName(QStringLiteral("ZeitEdit"));
+    ZeitEdit->setGeometry(80, 48, 49, 24);
+    ZeitEdit->setReadOnly(true);
+    ZeitEdit->setFocusPolicy(Qt::NoFocus);
+    QPalette parentColour = ZeitEdit->palette();
+    parentColour.setColor(QPalette::Base, palette().color(QPalette::Window));
+    ZeitEdit->setPalette(parentColour);
+    MinuteUpDown = new TUpDown(this, "MinuteUpDown", 128, 48, 16, 24);
+    StundeUpDown = new TUpDown(this, "StundeUpDown", 64, 48, 16, 24);
+    for (TUpDown* upDown : {MinuteUpDown, StundeUpDown}) {
+        upDown->Min = 0;
+        upDown->Max = 2;
+        upDown->SetPosition(0);
+        upDown->Wrap = true;
+    }
+
+    connect(Timer, &QTimer::timeout, this, [this] { RunHandler([this] { TimerTimer(); }); });
+    connect(MinuteUpDown, &TUpDown::Click, this,
+            [this](TUpDown::Button b) { RunHandler([&] { MinuteUpDownClick(b); }); });
+    connect(StundeUpDown, &TUpDown::Click, this,
+            [this](TUpDown::Button b) { RunHandler([&] { StundeUpDownClick(b); }); });
+
+    FormCreate();
+}
+
+TClockForm::~TClockForm() {
+    FormDestroy();
+    if (ClockForm == this)
+        ClockForm = nullptr;
+}
+
+void TClockForm::FormCreate() {
+    FStundeTime = 0;
+    FMinuteTime = 0;
+    FPosition = 0;
+    FStundeIndex = -1;
+    FMinuteIndex = -1;
+    FStundeUpDownPos = 0;
+    FMinuteUpDownPos = 0;
+    FInfoShowing = false;
+    FLastX = 0;
+    FLastY = 0;
+
+    const bool preview = Application->ParamCount() > 0;
+    if (!preview)
+        FPosition = DialPositionNow();
+    BuildClockIcon();
+    if (preview)
+        return;
+
+    Application->ShowMainForm = false;
+    Timer->start();
+    FTrayIcon = new TTrayIcon(this);
+    // Queued, so that a dialog opened from the tray runs its loop from the
+    // main loop rather than inside the tray's own event handling.
+    connect(FTrayIcon, &TTrayIcon::Message, this,
+            [this](int message, QPoint pointer) {
+                RunHandler([&] { WMTrayIcon(message, pointer); });
+            },
+            Qt::QueuedConnection);
+    FTrayIcon->Add(Application->Icon(), Shown(Application->Title()));
+}
+
+void TClockForm::FormDestroy() {
+    FreeSchedule();
+    if (FTrayIcon)
+        FTrayIcon->Delete();
+}
+
+void TClockForm::TimerTimer() {
+    FPosition = DialPositionNow();
+    const std::string text = TextForNow();
+    Application->SetTitle(text);
+    if (ToolTipForm)
+        ToolTipForm->SetTipText(Application->Title());
+    BuildClockIcon();
+    if (FTrayIcon)
+        FTrayIcon->Modify(Application->Icon(), Shown(Application->Title()));
+    Timer->setInterval(TickIntervalOf(LocalTimeNow()));
+}
+
+void TClockForm::BuildClockIcon() {
+    ZeitEdit->setText(QString::fromStdString(DialTimeText(FPosition)));
+    if (!LoadHandPicture(StundeImage, 'h', FStundeIndex, HourPictureNumber(FPosition),
+                         FStundeTime))
+        return;
+    if (!LoadHandPicture(MinuteImage, 'm', FMinuteIndex, MinutePictureNumber(FPosition),
+                         FMinuteTime))
+        return;
+
+    auto picture = [](const TImage* control) {
+        return control->HasPicture() ? std::optional<QImage>(control->Picture()) : std::nullopt;
+    };
+    const ComposedFace face = ComposeFace(picture(StundeImage), picture(MinuteImage),
+                                          kPictureControl);
+    Uhr->SetPicture(face.Uhr);
+    Maske->SetPicture(face.Maske);
+    Application->SetIcon(QIcon(QPixmap::fromImage(face.Icon)));
+    UhrIcon->SetIconPicture(face.Icon);
+}
+
+bool TClockForm::LoadHandPicture(TImage* control, char letter, std::int32_t& rememberedNumber,
+                                 std::int32_t number, std::int32_t& rememberedStamp) {
+    const std::string name = HandPictureName(letter, number);
+    bool changed;
+    if (number == rememberedNumber) {
+        changed = FileIsNewer(name, rememberedStamp);
+    } else {
+        changed = true;
+        rememberedNumber = number;
+        // Keeps the remembered stamp following the new file.
+        FileIsNewer(name, rememberedStamp);
+    }
+    const bool result = !changed || control->LoadFromFile(QString::fromStdString(name));
+    if (!result)
+        ReportTip(name + " nicht gefunden");
+    return result;
+}
+
+void TClockForm::ReportTip(const std::string& text) {
+    if (ToolTipForm)
+        ToolTipForm->SetTipText(text);
+    else
+        FPendingTip = text;
+}
+
+std::optional<std::string> TClockForm::TakePendingTip() { return std::exchange(FPendingTip, {}); }
+
+void TClockForm::MinuteUpDownClick(TUpDown::Button) {
+    const int d = MinuteUpDown->Position() - FMinuteUpDownPos;
+    if (d == 1 || d == -2)
+        FPosition = (FPosition + 5) % 720;
+    else if (d == -1 || d == 2)
+        FPosition = (FPosition + 715) % 720;
+    FMinuteUpDownPos = MinuteUpDown->Position();
+    BuildClockIcon();
+}
+
+void TClockForm::StundeUpDownClick(TUpDown::Button) {
+    const int d = StundeUpDown->Position() - FStundeUpDownPos;
+    if (d == 1 || d == -2)
+        FPosition = (FPosition + 60) % 720;
+    else if (d == -1 || d == 2)
+        FPosition = (FPosition + 660) % 720;
+    FStundeUpDownPos = StundeUpDown->Position();
+    BuildClockIcon();
+}
+
+void TClockForm::WMTrayIcon(int message, QPoint pointer) {
+    switch (message) {
+    case TTrayIcon::MouseMove: {
+        if (FInfoShowing || !ToolTipForm)
+            return;
+        if (pointer.x() == FLastX && pointer.y() == FLastY)
+            return;
+        FLastX = pointer.x();
+        FLastY = pointer.y();
+        const QSize outer = ToolTipForm->frameGeometry().size();
+        const WindowPlace place =
+            PlaceBesidePointer(pointer.x(), pointer.y(), outer.width(), outer.height());
+        ToolTipForm->move(place.Left, place.Top);
+        ToolTipForm->Timer->stop();
+        ToolTipForm->Timer->start();
+        ToolTipForm->show();
+        ToolTipForm->raise();
+        break;
+    }
+    case TTrayIcon::LeftButtonUp:
+    case TTrayIcon::RightButtonUp: {
+        if (ToolTipForm)
+            ToolTipForm->hide();
+        if (!InfoForm)
+            return;
+        const QSize outer = InfoForm->frameGeometry().size();
+        const WindowPlace place =
+            PlaceBesidePointer(pointer.x(), pointer.y(), outer.width(), outer.height());
+        InfoForm->move(place.Left, place.Top);
+        FInfoShowing = true;
+        if (InfoForm->isVisible()) {
+            InfoForm->raise();
+            InfoForm->activateWindow();
+            return;
+        }
+        InfoForm->ShowModal();
+        FInfoShowing = false;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TClockForm::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the program, as in preview mode.
+    event->accept();
+    QCoreApplication::exit(0);
+}

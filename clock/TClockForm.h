@@ -1,0 +1,86 @@
+#pragma once
+// The clock window, the application's main window. With a command-line
+// argument it is shown as a preview tool: hour picture, minute picture,
+// composed face, mask and icon side by side, stepped with two up-down
+// controls. Without one it is never shown: the program lives in the tray,
+// and a timer brings the icon and the texts up to date every minute.
+//
+// Glossary: Stunde hour, Minute minute, Uhr clock face, Maske mask,
+// Zeit time.
+
+#include "platform/TUpDown.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class QLineEdit;
+class QTimer;
+class TImage;
+class TTrayIcon;
+
+class TClockForm : public QWidget {
+    Q_OBJECT
+public:
+    TClockForm();
+    ~TClockForm() override;
+
+    // Components, in layout order.
+    QTimer* Timer;
+    TImage* StundeImage;
+    TImage* MinuteImage;
+    TImage* Uhr;
+    TImage* Maske;
+    TImage* UhrIcon;
+    QLineEdit* ZeitEdit;
+    TUpDown* MinuteUpDown;
+    TUpDown* StundeUpDown;
+
+    // Brings the time field, the five pictures and the application icon up
+    // to date with the dial position.
+    void BuildClockIcon();
+
+    // The tray's pointer messages (TTrayIcon::MouseMove, LeftButtonUp,
+    // RightButtonUp) with the pointer position in screen pixels.
+    void WMTrayIcon(int message, QPoint pointer);
+
+    // A picture report made before the tooltip window existed, handed over
+    // once; empty when there was none.
+    std::optional<std::string> TakePendingTip();
+
+    std::int32_t Position() const { return FPosition; }
+    bool InfoShowing() const { return FInfoShowing; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void TimerTimer();
+    void MinuteUpDownClick(TUpDown::Button button);
+    void StundeUpDownClick(TUpDown::Button button);
+    bool LoadHandPicture(TImage* control, char letter, std::int32_t& rememberedNumber,
+                         std::int32_t number, std::int32_t& rememberedStamp);
+    void ReportTip(const std::string& text);
+
+    std::int32_t FStundeTime = 0;
+    std::int32_t FMinuteTime = 0;
+    std::int32_t FPosition = 0;
+    std::int32_t FStundeIndex = -1;
+    std::int32_t FMinuteIndex = -1;
+    std::int32_t FStundeUpDownPos = 0;
+    std::int32_t FMinuteUpDownPos = 0;
+    bool FInfoShowing = false;
+    std::int32_t FLastX = 0;
+    std::int32_t FLastY = 0;
+
+    TTrayIcon* FTrayIcon = nullptr;
+    std::optional<std::string> FPendingTip;
+};
+
+// The program's clock window; empty before it is created.
+extern TClockForm* ClockForm;

@@ -1,0 +1,246 @@
+// The clock window in preview and tray mode, driven in-process: up-down
+// steps, hand pictures loaded from a folder of test pictures, the failure
+// report, and the tray's pointer messages.
+#include "clock/TClockForm.h"
+#include "platform/LocalClock.h"
+#include "platform/TApplication.h"
+#include "platform/TImage.h"
+#include "platform/TTrayIcon.h"
+#include "schedule/Texte.h"
+#include "ui/TInfoForm.h"
+#include "ui/TToolTipForm.h"
+#include "platform/TLabel.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+// Each test picture carries its own number in pixel (1, 1), so a test can
+// tell which file a control holds.
+QRgb Marker(char letter, int number) { return qRgb(letter == 'h' ? 200 : 100, number, 7); }
+
+void WritePicture(const QDir& dir, char letter, int number) {
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    image.setPixel(1, 1, Marker(letter, number));
+    ASSERT_TRUE(image.save(dir.filePath(QString::asprintf("%c%02d.bmp", letter, number)), "BMP"));
+}
+
+class ClockFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        const QDir dir(folder.path());
+        for (int h = 0; h < 12; ++h)
+            WritePicture(dir, 'h', h);
+        for (int m = 0; m < 60; m += 5)
+            WritePicture(dir, 'm', m);
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path().toStdString());
+    }
+    void TearDown() override {
+        toolTip.reset();
+        info.reset();
+        clock.reset();
+        SetLocalClockForTesting({});
+        std::filesystem::current_path(previous);
+    }
+    void Create(bool preview) {
+        Application->SetParamCountForTesting(preview ? 1 : 0);
+        clock = std::make_unique<TClockForm>();
+        info = std::make_unique<TInfoForm>();
+        toolTip = std::make_unique<TToolTipForm>();
+    }
+    QString Time() const { return clock->ZeitEdit->text(); }
+    QRgb HourMarker() const { return clock->StundeImage->Picture().pixel(1, 1); }
+    QRgb MinuteMarker() const { return clock->MinuteImage->Picture().pixel(1, 1); }
+
+    QTemporaryDir folder;
+    std::filesystem::path previous;
+    std::unique_ptr<TClockForm> clock;
+    std::unique_ptr<TInfoForm> info;
+    std::unique_ptr<TToolTipForm> toolTip;
+};
+
+using Up = TUpDown::Button;
+} // namespace
+
+TEST_F(ClockFormTest, PreviewStartsAtTwelveWithTheFirstPictures) {
+    Create(true);
+    EXPECT_EQ(Time(), "00:00");
+    EXPECT_EQ(HourMarker(), Marker('h', 0));
+    EXPECT_EQ(MinuteMarker(), Marker('m', 0));
+    EXPECT_TRUE(clock->Uhr->HasPicture());
+    EXPECT_TRUE(Application->ShowMainForm);
+    EXPECT_FALSE(clock->Timer->isActive());
+}
+
+TEST_F(ClockFormTest, UpDownClicksStepTheDialAndWrap) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<TUpDown*TClockForm::*, Up>> clicks;
+        const char* shown;
+    } cases[] = {
+        {"minute up", {{&TClockForm::MinuteUpDown, Up::Up}}, "00:05"},
+        {"minute down", {{&TClockForm::MinuteUpDown, Up::Down}}, "11:55"},
+        {"hour up", {{&TClockForm::StundeUpDown, Up::Up}}, "01:00"},
+        {"hour down", {{&TClockForm::StundeUpDown, Up::Down}}, "11:00"},
+        {"three minute ups wrap the control and still step up",
+         {{&TClockForm::MinuteUpDown, Up::Up},
+          {&TClockForm::MinuteUpDown, Up::Up},
+          {&TClockForm::MinuteUpDown, Up::Up}},
+         "00:15"},
+        {"hour down then minute down",
+         {{&TClockForm::StundeUpDown, Up::Down}, {&TClockForm::MinuteUpDown, Up::Down}},
+         "10:55"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Create(true);
+        for (const auto& [control, button] : c.clicks)
+            ((*clock).*control)->PressButton(button);
+        EXPECT_EQ(Time(), c.shown);
+    }
+}
+
+TEST_F(ClockFormTest, FullTurnsReturnToTheStart) {
+    Create(true);
+    for (int i = 0; i < 12; ++i)
+        clock->StundeUpDown->PressButton(Up::Up);
+    EXPECT_EQ(Time(), "00:00");
+    for (int i = 0; i < 144; ++i)
+        clock->MinuteUpDown->PressButton(Up::Up);
+    EXPECT_EQ(Time(), "00:00");
+    EXPECT_EQ(clock->Position(), 0);
+}
+
+TEST_F(ClockFormTest, CrossingTheHalfHourChangesBothPictures) {
+    Create(true);
+    clock->StundeUpDown->PressButton(Up::Down); // 11:00
+    for (int i = 0; i < 5; ++i)
+        clock->MinuteUpDown->PressButton(Up::Up); // 11:25
+    EXPECT_EQ(HourMarker(), Marker('h', 11));
+    clock->MinuteUpDown->PressButton(Up::Up);
+    EXPECT_EQ(Time(), "11:30");
+    EXPECT_EQ(HourMarker(), Marker('h', 0));
+    EXPECT_EQ(MinuteMarker(), Marker('m', 30));
+}
+
+TEST_F(ClockFormTest, MissingPictureIsReportedOnceAndKeepsTheLastFace) {
+    Create(true);
+    clock->StundeUpDown->PressButton(Up::Up);
+    clock->StundeUpDown->PressButton(Up::Up); // 02:00
+    const QImage faceBefore = clock->Uhr->Picture();
+    const QImage iconBefore = Application->Icon().pixmap(32).toImage();
+    std::filesystem::remove("h03.bmp");
+    std::filesystem::remove("m05.bmp"); // must not even be tried
+
+    clock->StundeUpDown->PressButton(Up::Up); // 03:00
+    EXPECT_EQ(Time(), "03:00");
+    EXPECT_EQ(toolTip->ToolTip->ShownText(), "h03.bmp nicht gefunden");
+    EXPECT_EQ(HourMarker(), Marker('h', 2)); // the control keeps what it held
+    EXPECT_EQ(clock->Uhr->Picture(), faceBefore);
+    EXPECT_EQ(Application->Icon().pixmap(32).toImage(), iconBefore);
+
+    // The same hour number again: no new load, no new report; the face is
+    // composed from the hour picture still held and the new minute.
+    toolTip->SetTipText("x");
+    ASSERT_TRUE(std::filesystem::copy_file("m10.bmp", "m05.bmp"));
+    clock->MinuteUpDown->PressButton(Up::Up); // 03:05
+    EXPECT_EQ(toolTip->ToolTip->ShownText(), "x");
+    EXPECT_EQ(HourMarker(), Marker('h', 2));
+    EXPECT_EQ(MinuteMarker(), Marker('m', 10));
+    EXPECT_NE(clock->Uhr->Picture(), faceBefore);
+}
+
+TEST_F(ClockFormTest, PictureSavedAnewIsLoadedAtTheNextBuild) {
+    Create(true);
+    QImage changed(32, 32, QImage::Format_RGB32);
+    changed.fill(Qt::black);
+    changed.setPixel(1, 1, qRgb(1, 2, 3));
+    ASSERT_TRUE(changed.save("h00.bmp", "BMP"));
+    const auto later = std::filesystem::last_write_time("h00.bmp") + std::chrono::hours(1);
+    std::filesystem::last_write_time("h00.bmp", later);
+
+    clock->BuildClockIcon();
+    EXPECT_EQ(HourMarker(), qRgb(1, 2, 3));
+}
+
+TEST_F(ClockFormTest, TrayModeStartsTheTimerAndHidesTheWindow) {
+    SetLocalClockForTesting([] { return LocalTime{10, 17, 58, 0}; });
+    Create(false);
+    EXPECT_FALSE(Application->ShowMainForm);
+    EXPECT_TRUE(clock->Timer->isActive());
+    EXPECT_EQ(clock->Timer->interval(), 1000);
+    EXPECT_EQ(Time(), "10:20");
+    EXPECT_FALSE(Application->Icon().isNull());
+}
+
+TEST_F(ClockFormTest, TickSetsTitleTooltipAndTheIntervalToTheNextMinute) {
+    std::ofstream("Pendalo.Txt") << "10:00 Kaffee & Kuchen\n";
+    SetLocalClockForTesting([] { return LocalTime{10, 17, 0, 50}; });
+    Create(false);
+    QMetaObject::invokeMethod(clock->Timer, "timeout", Qt::DirectConnection);
+    EXPECT_EQ(Application->Title(), "Kaffee & Kuchen");
+    EXPECT_EQ(toolTip->ToolTip->Caption(), "Kaffee & Kuchen");
+    EXPECT_GE(clock->Timer->interval(), 59999);
+    EXPECT_LE(clock->Timer->interval(), 60000);
+    FreeSchedule();
+}
+
+TEST_F(ClockFormTest, PointerMoveShowsTheTooltipBesideThePointerOncePerPosition) {
+    Create(false);
+    toolTip->SetTipText("Tee");
+    clock->WMTrayIcon(TTrayIcon::MouseMove, QPoint(0, 0)); // the remembered position
+    EXPECT_FALSE(toolTip->isVisible());
+
+    clock->WMTrayIcon(TTrayIcon::MouseMove, QPoint(1000, 1000));
+    EXPECT_TRUE(toolTip->isVisible());
+    EXPECT_EQ(toolTip->pos(), QPoint(1000 - 3 - toolTip->width(), 1000 - 3 - 17));
+    EXPECT_TRUE(toolTip->Timer->isActive());
+
+    toolTip->Timer->stop();
+    clock->WMTrayIcon(TTrayIcon::MouseMove, QPoint(1000, 1000)); // same place: nothing
+    EXPECT_FALSE(toolTip->Timer->isActive());
+}
+
+TEST_F(ClockFormTest, ButtonReleaseOpensTheDialogAndBlocksTheTooltipWhileOpen) {
+    Create(false);
+    clock->WMTrayIcon(TTrayIcon::MouseMove, QPoint(500, 500));
+    ASSERT_TRUE(toolTip->isVisible());
+
+    bool sawInfoShowing = false;
+    QTimer::singleShot(0, [&] {
+        sawInfoShowing = clock->InfoShowing();
+        EXPECT_TRUE(info->isVisible());
+        EXPECT_FALSE(toolTip->isVisible());
+        clock->WMTrayIcon(TTrayIcon::MouseMove, QPoint(600, 600)); // ignored
+        EXPECT_FALSE(toolTip->isVisible());
+        // A second release only moves the open dialog.
+        clock->WMTrayIcon(TTrayIcon::RightButtonUp, QPoint(700, 700));
+        const QSize outer = info->frameGeometry().size();
+        EXPECT_EQ(info->pos(), QPoint(700 - 3 - outer.width(), 700 - 3 - outer.height()));
+        info->close();
+    });
+    clock->WMTrayIcon(TTrayIcon::LeftButtonUp, QPoint(400, 400));
+    EXPECT_TRUE(sawInfoShowing);
+    EXPECT_FALSE(clock->InfoShowing());
+    EXPECT_FALSE(info->isVisible());
+}
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    char* appArgv[] = {argv[0], nullptr};
+    TApplication app(appArgc, appArgv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

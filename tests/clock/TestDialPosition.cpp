@@ -1,0 +1,93 @@
+#include "clock/DialPosition.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+LocalTime At(int h, int m, int s, int ms) { return LocalTime{h, m, s, ms}; }
+} // namespace
+
+TEST(DialPosition, FollowsTheNearestFiveMinutesWithHalvesToEven) {
+    struct Case {
+        LocalTime time;
+        int position;
+        const char* shown;
+    } cases[] = {
+        {At(13, 2, 0, 50), 60, "01:00"},
+        {At(13, 3, 0, 50), 65, "01:05"},
+        {At(23, 58, 0, 50), 0, "00:00"}, // n reaches 288 just before midnight
+        {At(0, 22, 30, 0), 20, "00:20"}, // k = 4.5 goes to the even 4
+        {At(1, 7, 30, 0), 70, "01:10"},  // k = 13.5 goes to the even 14
+        {At(0, 0, 0, 0), 0, "00:00"},
+        {At(11, 57, 29, 999), 715, "11:55"},
+        {At(12, 0, 0, 0), 0, "00:00"},
+        {At(23, 57, 29, 999), 715, "11:55"},
+        {At(10, 17, 58, 0), 620, "10:20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(DialPositionOf(c.time), c.position);
+        EXPECT_EQ(DialTimeText(c.position), c.shown);
+    }
+}
+
+TEST(DialPosition, PicksTheHourPictureOfTheNearerFullHour) {
+    struct Case {
+        int position;
+        const char* text;
+        const char* hour;
+        const char* minute;
+    } cases[] = {
+        {0, "00:00", "h00.bmp", "m00.bmp"},   {25, "00:25", "h00.bmp", "m25.bmp"},
+        {30, "00:30", "h01.bmp", "m30.bmp"},  {685, "11:25", "h11.bmp", "m25.bmp"},
+        {690, "11:30", "h00.bmp", "m30.bmp"}, {715, "11:55", "h00.bmp", "m55.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DialTimeText(c.position), c.text);
+        EXPECT_EQ(HandPictureName('h', HourPictureNumber(c.position)), c.hour);
+        EXPECT_EQ(HandPictureName('m', MinutePictureNumber(c.position)), c.minute);
+    }
+}
+
+TEST(TickInterval, ReachesFiftyMillisecondsPastTheNextFullMinute) {
+    struct Case {
+        LocalTime time;
+        int low, high; // the day fraction may round one millisecond short
+    } cases[] = {
+        {At(10, 17, 0, 50), 59999, 60000},
+        {At(10, 17, 0, 250), 59799, 59800},
+        {At(10, 18, 0, 990), 59059, 59060},
+        {At(10, 17, 59, 999), 50, 51},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time.Millisecond);
+        const int interval = TickIntervalOf(c.time);
+        EXPECT_GE(interval, c.low);
+        EXPECT_LE(interval, c.high);
+    }
+}
+
+TEST(TickInterval, NeverExceedsOneMinuteAndFiftyMilliseconds) {
+    for (int h = 0; h < 24; ++h)
+        for (int m = 0; m < 60; ++m) {
+            const int interval = TickIntervalOf(At(h, m, 0, 0));
+            ASSERT_TRUE(interval == 60050 || interval == 60049 || interval == 50)
+                << h << ":" << m << " gave " << interval;
+        }
+}
+
+TEST(Placement, StandsAboveLeftOfThePointerUnlessThatPassesZero) {
+    struct Case {
+        int x, y, w, h, left, top;
+    } cases[] = {
+        {1000, 1000, 120, 17, 877, 980},
+        {50, 10, 120, 17, 53, 13},
+        {123, 20, 120, 17, 0, 0}, // exactly 0 still goes above and left
+        {122, 19, 120, 17, 125, 22},
+    };
+    for (const Case& c : cases) {
+        const WindowPlace place = PlaceBesidePointer(c.x, c.y, c.w, c.h);
+        EXPECT_EQ(place.Left, c.left) << c.x << "," << c.y;
+        EXPECT_EQ(place.Top, c.top) << c.x << "," << c.y;
+    }
+}
