@@ -1,0 +1,104 @@
+#include "platform/TLabel.h"
+#include "support/copyrite.h"
+#include "support/zusatz.h"
+#include "ui/TInfoForm.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+struct Language {
+    explicit Language(bool german) {
+        GermanUI = german;
+        UnscrambleCredits();
+    }
+    ~Language() {
+        GermanUI = true;
+        UnscrambleCredits();
+    }
+};
+
+int RightEdge(const QWidget* w) { return w->x() + w->width(); }
+} // namespace
+
+TEST(InfoForm, GermanCaptionsAndReleaseDate) {
+    Language german(true);
+    TInfoForm form;
+    EXPECT_EQ(form.windowTitle(), "Pendalo");
+    EXPECT_EQ(form.size(), QSize(287, 184));
+    EXPECT_EQ(form.ReleaseTxt->Caption(), QString::fromUtf8("18. März 2011"));
+    EXPECT_EQ(form.Adresse->Caption(), "Adresse:");
+    EXPECT_EQ(form.Telefon->Caption(), "Telefon:");
+    EXPECT_EQ(form.Release->Caption(), "Stand:");
+    EXPECT_EQ(form.Schliessen->text(), QString::fromUtf8("&Dialog schließen"));
+    EXPECT_EQ(form.Beenden->text(), "Pendalo &beenden");
+}
+
+TEST(InfoForm, EnglishReplacesFiveCaptionsAndWritesTheDateTheEnglishWay) {
+    Language english(false);
+    TInfoForm form;
+    EXPECT_EQ(form.ReleaseTxt->Caption(), "March 18th 2011");
+    EXPECT_EQ(form.Adresse->Caption(), "Address:");
+    EXPECT_EQ(form.Telefon->Caption(), "Telephone:");
+    EXPECT_EQ(form.Release->Caption(), "Release:");
+    EXPECT_EQ(form.Beenden->text(), "&Terminate Pendalo");
+    EXPECT_EQ(form.Schliessen->text(), "&Close dialog");
+    EXPECT_EQ(form.Name->Caption(), "Name:");
+    EXPECT_EQ(form.Compiler->Caption(), "Compiler:");
+}
+
+TEST(InfoForm, CaptionsEndAtTheSameRightEdgeInBothLanguages) {
+    for (bool german : {true, false}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        Language language(german);
+        TInfoForm form;
+        for (const TLabel* caption : {form.Name, form.Adresse, form.Telefon, form.Telefax,
+                                      form.eMail, form.Internet, form.Compiler, form.Release})
+            EXPECT_EQ(RightEdge(caption), 53) << caption->objectName().toStdString();
+        for (const TLabel* value : {form.NameTxt, form.StrasseTxt, form.OrtTxt,
+                                    form.TelefonRegionTxt, form.eMailTxt, form.InternetTxt,
+                                    form.CompilerTxt, form.ReleaseTxt})
+            EXPECT_EQ(value->x(), 60) << value->objectName().toStdString();
+        EXPECT_EQ(form.TelefonTxt->x(), 100);
+        EXPECT_EQ(form.TelefaxTxt->x(), 100);
+        EXPECT_EQ(form.Schliessen->geometry(), QRect(172, 160, 109, 21));
+        EXPECT_EQ(form.Beenden->geometry(), QRect(8, 160, 109, 21));
+    }
+}
+
+TEST(InfoForm, ShowsTheCreditsAndBlueLinks) {
+    Language german(true);
+    TInfoForm form;
+    EXPECT_FALSE(form.eMailTxt->Caption().isEmpty());
+    EXPECT_EQ(form.eMailTxt->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(form.InternetTxt->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(form.eMailTxt->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(form.InternetTxt->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST(InfoForm, EnterClosesEscapeDoesNot) {
+    Language german(true);
+    TInfoForm form;
+    bool stillOpenAfterEscape = false;
+    QTimer::singleShot(0, [&] {
+        QTest::keyClick(&form, Qt::Key_Escape);
+        stillOpenAfterEscape = form.isVisible();
+        QTest::keyClick(&form, Qt::Key_Return);
+    });
+    form.ShowModal();
+    EXPECT_TRUE(stillOpenAfterEscape);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(InfoForm, TheCloseBoxEndsTheModalShowingAndKeepsTheTexts) {
+    Language german(true);
+    TInfoForm form;
+    const QString release = form.ReleaseTxt->Caption();
+    QTimer::singleShot(0, [&] { form.close(); });
+    form.ShowModal();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.ReleaseTxt->Caption(), release);
+}

@@ -1,0 +1,166 @@
+#include "ui/TInfoForm.h"
+
+#include "platform/TApplication.h"
+#include "platform/TLabel.h"
+#include "support/Release.h"
+#include "support/TextCodec.h"
+#include "support/copyrite.h"
+#include "support/zusatz.h"
+#include "web/Links.h"
+
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPushButton>
+
+TInfoForm* InfoForm = nullptr;
+
+namespace {
+// The build tool that made this program, with its version.
+#if defined(__clang__)
+constexpr const char* kCompiler = "Clang " __clang_version__;
+#elif defined(__GNUC__)
+constexpr const char* kCompiler = "GNU C++ " __VERSION__;
+#else
+constexpr const char* kCompiler = "C++";
+#endif
+
+QString FromAnsi(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
+std::string ToAnsi(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
+} // namespace
+
+TInfoForm::TInfoForm()
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowStaysOnTopHint) {
+    InfoForm = this;
+    setObjectName(QStringLiteral("InfoForm"));
+    setWindowTitle(QStringLiteral("Pendalo"));
+    setFont(SansSerifFont(11));
+    setFixedSize(287, 184);
+    setModal(false);
+
+    const auto right = Qt::AlignRight;
+    Name = new TLabel(this, "Name", 22, 4, 31, 13, right);
+    NameTxt = new TLabel(this, "NameTxt", 60, 4, 43, 13);
+    Adresse = new TLabel(this, "Adresse", 12, 20, 41, 13, right);
+    StrasseTxt = new TLabel(this, "StrasseTxt", 60, 20, 50, 13);
+    OrtTxt = new TLabel(this, "OrtTxt", 60, 36, 29, 13);
+    Telefon = new TLabel(this, "Telefon", 14, 56, 39, 13, right);
+    TelefonRegionTxt = new TLabel(this, "TelefonRegionTxt", 60, 56, 39, 13);
+    TelefonTxt = new TLabel(this, "TelefonTxt", 100, 56, 51, 13);
+    Telefax = new TLabel(this, "Telefax", 15, 72, 38, 13, right);
+    TelefaxTxt = new TLabel(this, "TelefaxTxt", 100, 72, 50, 13);
+    eMail = new TLabel(this, "eMail", 25, 92, 28, 13, right);
+    eMailTxt = new TLabel(this, "eMailTxt", 60, 92, 40, 13);
+    Internet = new TLabel(this, "Internet", 14, 108, 39, 13, right);
+    InternetTxt = new TLabel(this, "InternetTxt", 60, 108, 51, 13);
+    Compiler = new TLabel(this, "Compiler", 10, 128, 43, 13, right);
+    CompilerTxt = new TLabel(this, "CompilerTxt", 60, 128, 78, 13);
+    Release = new TLabel(this, "Release", 22, 144, 31, 13, right);
+    ReleaseTxt = new TLabel(this, "ReleaseTxt", 60, 144, 54, 13);
+    Schliessen = new QPushButton(QStringLiteral("&Dialog schließen"), this);
+    Schliessen->setObjectName(QStringLiteral("Schliessen"));
+    Schliessen->setGeometry(172, 160, 109, 21);
+    Schliessen->setDefault(true);
+    Beenden = new QPushButton(QStringLiteral("Pendalo &beenden"), this);
+    Beenden->setObjectName(QStringLiteral("Beenden"));
+    Beenden->setGeometry(8, 160, 109, 21);
+    setTabOrder(Schliessen, Beenden);
+
+    Name->SetCaption(QStringLiteral("Name:"));
+    Adresse->SetCaption(QStringLiteral("Adresse:"));
+    Telefon->SetCaption(QStringLiteral("Telefon:"));
+    Telefax->SetCaption(QStringLiteral("Telefax:"));
+    eMail->SetCaption(QStringLiteral("eMail:"));
+    Internet->SetCaption(QStringLiteral("Internet:"));
+    Compiler->SetCaption(QStringLiteral("Compiler:"));
+    Release->SetCaption(QStringLiteral("Stand:"));
+    CompilerTxt->SetCaption(QString::fromLatin1(kCompiler));
+
+    for (TLabel* link : {eMailTxt, InternetTxt}) {
+        QPalette blue = link->palette();
+        blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        link->setPalette(blue);
+        link->setCursor(Qt::PointingHandCursor);
+    }
+    connect(Schliessen, &QPushButton::clicked, this, [this] { RunHandler([this] { SchliessenClick(); }); });
+    connect(Beenden, &QPushButton::clicked, this, [this] { RunHandler([this] { BeendenClick(); }); });
+    connect(eMailTxt, &TLabel::Clicked, this, [this] { RunHandler([this] { eMailTxtClick(); }); });
+    connect(InternetTxt, &TLabel::Clicked, this,
+            [this] { RunHandler([this] { InternetTxtClick(); }); });
+
+    FormCreate();
+}
+
+TInfoForm::~TInfoForm() {
+    if (InfoForm == this)
+        InfoForm = nullptr;
+}
+
+void TInfoForm::FormCreate() {
+    if (GermanUI) {
+        ReleaseTxt->SetCaption(FromAnsi(std::to_string(ReleaseDay) + ". " +
+                                        std::string(MonthNamesDE(ReleaseMonth)) + " " +
+                                        std::to_string(ReleaseYear)));
+    } else {
+        ReleaseTxt->SetCaption(FromAnsi(std::string(MonthNamesEN(ReleaseMonth)) + " " +
+                                        OrdinalText(ReleaseDay) + " " +
+                                        std::to_string(ReleaseYear)));
+        Adresse->SetCaption(QStringLiteral("Address:"));
+        Telefon->SetCaption(QStringLiteral("Telephone:"));
+        Release->SetCaption(QStringLiteral("Release:"));
+        Beenden->setText(QStringLiteral("&Terminate Pendalo"));
+        Schliessen->setText(QStringLiteral("&Close dialog"));
+    }
+    NameTxt->SetCaption(FromAnsi(CreditName));
+    StrasseTxt->SetCaption(FromAnsi(CreditStreet));
+    OrtTxt->SetCaption(FromAnsi(CreditCity));
+    TelefonRegionTxt->SetCaption(FromAnsi(CreditPhoneRegion));
+    TelefonTxt->SetCaption(FromAnsi(CreditPhone));
+    TelefaxTxt->SetCaption(FromAnsi(CreditFax));
+    eMailTxt->SetCaption(FromAnsi(CreditMail));
+    InternetTxt->SetCaption(FromAnsi(CreditWeb));
+}
+
+void TInfoForm::ShowModal() {
+    QEventLoop loop;
+    FModalLoop = &loop;
+    show();
+    raise();
+    activateWindow();
+    Schliessen->setFocus();
+    if (isVisible())
+        loop.exec();
+    FModalLoop = nullptr;
+}
+
+void TInfoForm::hideEvent(QHideEvent* event) {
+    if (FModalLoop)
+        FModalLoop->quit();
+    QDialog::hideEvent(event);
+}
+
+void TInfoForm::keyPressEvent(QKeyEvent* event) {
+    // No button is the cancel button: Escape does not close the dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TInfoForm::SchliessenClick() { close(); }
+
+void TInfoForm::BeendenClick() {
+    // Ends every event loop, the dialog's as well, and so the program.
+    QCoreApplication::exit(0);
+}
+
+void TInfoForm::eMailTxtClick() {
+    OpenMailLink(this, ToAnsi(eMailTxt->Caption()));
+    close();
+}
+
+void TInfoForm::InternetTxtClick() {
+    OpenWebLink(this, ToAnsi(windowTitle()), ToAnsi(InternetTxt->Caption()));
+}

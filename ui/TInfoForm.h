@@ -1,0 +1,60 @@
+#pragma once
+// The information dialog: the maker's contact data, the build tool and the
+// release date, a mail link and a web link, and two buttons that close the
+// dialog or end the program. Created hidden at start; the tray shows it
+// beside the pointer.
+
+#include <QDialog>
+
+class QEventLoop;
+class QPushButton;
+class TLabel;
+
+class TInfoForm : public QDialog {
+public:
+    TInfoForm();
+    ~TInfoForm() override;
+
+    // Controls, in layout order.
+    TLabel* Name;
+    TLabel* NameTxt;
+    TLabel* Adresse;
+    TLabel* StrasseTxt;
+    TLabel* OrtTxt;
+    TLabel* Telefon;
+    TLabel* TelefonRegionTxt;
+    TLabel* TelefonTxt;
+    TLabel* Telefax;
+    TLabel* TelefaxTxt;
+    TLabel* eMail;
+    TLabel* eMailTxt;
+    TLabel* Internet;
+    TLabel* InternetTxt;
+    TLabel* Compiler;
+    TLabel* CompilerTxt;
+    TLabel* Release;
+    TLabel* ReleaseTxt;
+    QPushButton* Schliessen;
+    QPushButton* Beenden;
+
+    // Shows the dialog and returns when it has been closed. Unlike
+    // QDialog::exec, the program's other windows and its tray icon keep
+    // taking input meanwhile, so a click on the icon can move the dialog.
+    void ShowModal();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void FormCreate();
+    void SchliessenClick();
+    void BeendenClick();
+    void eMailTxtClick();
+    void InternetTxtClick();
+
+    QEventLoop* FModalLoop = nullptr;
+};
+
+// The program's information dialog; empty before it is created.
+extern TInfoForm* InfoForm;

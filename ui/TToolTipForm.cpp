@@ -1,0 +1,59 @@
+#include "ui/TToolTipForm.h"
+
+#include "platform/TApplication.h"
+#include "platform/TLabel.h"
+#include "support/TextCodec.h"
+
+#include <QPainter>
+#include <QTimer>
+
+TToolTipForm* ToolTipForm = nullptr;
+
+TToolTipForm::TToolTipForm()
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    ToolTipForm = this;
+    setObjectName(QStringLiteral("ToolTipForm"));
+    setWindowTitle(QStringLiteral("ToolTipForm"));
+    setFont(SansSerifFont(11));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::ToolTipBase));
+    colours.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+    setPalette(colours);
+    setGeometry(500, 114, 173, 17);
+
+    ToolTip = new TLabel(this, "ToolTip", 2, 2, 1, 13);
+    ToolTip->SetOpaque(true);
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(5000);
+    connect(Timer, &QTimer::timeout, this, [this] { RunHandler([this] { TimerTimer(); }); });
+
+    SetTipText({});
+}
+
+TToolTipForm::~TToolTipForm() {
+    if (ToolTipForm == this)
+        ToolTipForm = nullptr;
+}
+
+void TToolTipForm::SetTipText(const std::string& text) {
+    ToolTip->SetCaption(QString::fromStdString(UserTextToUtf8(text)));
+    setAccessibleName(ToolTip->ShownText());
+    setGeometry(x(), y(), ToolTip->width() + 4, 17);
+}
+
+void TToolTipForm::TimerTimer() {
+    Timer->stop();
+    hide();
+}
+
+void TToolTipForm::paintEvent(QPaintEvent*) {
+    // A black frame one pixel wide on the client edge, white inside; the
+    // opaque label then covers the middle in the tooltip colour.
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Qt::white);
+    const QPoint corners[] = {{0, 0}, {width() - 1, 0}, {width() - 1, height() - 1},
+                              {0, height() - 1}};
+    painter.drawPolygon(corners, 4);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The program's own tooltip: a borderless, always-on-top strip that shows
+// one line of text, sizes itself to it, draws a thin frame and hides itself
+// five seconds after it was last shown. The tray handler places and shows it.
+
+#include <QWidget>
+
+#include <string>
+
+class QTimer;
+class TLabel;
+
+class TToolTipForm : public QWidget {
+public:
+    TToolTipForm();
+    ~TToolTipForm() override;
+
+    // Components, in layout order.
+    TLabel* ToolTip;
+    QTimer* Timer;
+
+    // Shows `text` (bytes from the schedule file or a picture report); the
+    // window takes the text's width plus 4 and keeps its left edge.
+    void SetTipText(const std::string& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void TimerTimer();
+};
+
+// The program's tooltip window; empty before it is created.
+extern TToolTipForm* ToolTipForm;
