@@ -1,0 +1,42 @@
+// Pendalo: an analogue clock in the tray, composed from the user's own hand
+// pictures, with a text for every time of day.
+//
+// Start-up order: the language first, then the credits that depend on it,
+// then the three windows (clock, information dialog, tooltip), then the
+// message loop. Without an argument the program lives in the tray; with one
+// it shows the clock window as a preview of the hand pictures.
+
+#include "clock/TClockForm.h"
+#include "platform/QuitSignals.h"
+#include "platform/TApplication.h"
+#include "support/copyrite.h"
+#include "support/zusatz.h"
+#include "ui/TInfoForm.h"
+#include "ui/TToolTipForm.h"
+
+#include <memory>
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    InstallQuitSignals();
+
+    InitLanguage();
+    UnscrambleCredits();
+
+    auto clockForm = std::make_unique<TClockForm>();
+    auto infoForm = std::make_unique<TInfoForm>();
+    auto toolTipForm = std::make_unique<TToolTipForm>();
+    if (auto tip = clockForm->TakePendingTip())
+        toolTipForm->SetTipText(*tip);
+
+    if (app.ShowMainForm)
+        clockForm->show();
+    app.exec();
+
+    // The clock window goes first: it frees the schedule and removes the
+    // tray icon while the other windows still exist.
+    clockForm.reset();
+    infoForm.reset();
+    toolTipForm.reset();
+    return 0;
+}
