@@ -22,8 +22,8 @@
 namespace {
 const QColor kBackground(0, 0, 0);
 const QColor kTick(96, 96, 96);
-const QColor kHourHand(255, 208, 0);
-const QColor kMinuteHand(64, 224, 255);
+const QColor kHourHand(255, 160, 0);
+const QColor kMinuteHand(0, 160, 255);
 
 QPointF HandEnd(double size, double fractionOfTurn, double length) {
     const double angle = fractionOfTurn * 2 * std::numbers::pi;
