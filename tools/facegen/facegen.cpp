@@ -4,19 +4,25 @@
 // from these and repaint them in any editor.
 //
 //   pendalo-facegen FOLDER [SIZE]
+//   pendalo-facegen --icon FILE SIZE
 //
 // SIZE is the picture's width and height in pixels (default 32, the size
-// the tray icon is composed at).
+// the tray icon is composed at). With --icon the tool writes the program's
+// own icon instead: the face at ten past ten, composed from the same two
+// hand pictures as the clock composes it, on a round dial, as a PNG file.
 
 #include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QString>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -60,6 +66,57 @@ void DrawTicks(QImage& image) {
     }
 }
 
+QImage HourPicture(int size, int hour) {
+    QImage image = Picture(size);
+    DrawTicks(image);
+    DrawHand(image, hour / 12.0, 0.26, size / 10.0, kHourHand);
+    return image;
+}
+
+QImage MinutePicture(int size, int minute) {
+    QImage image = Picture(size);
+    DrawHand(image, minute / 60.0, 0.40, size / 16.0, kMinuteHand);
+    return image;
+}
+
+// The clock lays the minute picture over the hour picture by a bitwise OR
+// of their pixels. The icon keeps the black background inside the dial, so
+// that the hands read on light menus as well as on dark panels, and is
+// transparent outside it.
+QImage IconPicture(int size) {
+    const QImage hour = HourPicture(size, 10);
+    const QImage minute = MinutePicture(size, 10);
+    QImage face(size, size, QImage::Format_RGB32);
+    for (int y = 0; y < size; ++y) {
+        const auto* h = reinterpret_cast<const QRgb*>(hour.constScanLine(y));
+        const auto* m = reinterpret_cast<const QRgb*>(minute.constScanLine(y));
+        auto* f = reinterpret_cast<QRgb*>(face.scanLine(y));
+        for (int x = 0; x < size; ++x)
+            f[x] = h[x] | m[x];
+    }
+    QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath dial;
+    dial.addEllipse(QRectF(0, 0, size, size));
+    painter.setClipPath(dial);
+    painter.drawImage(0, 0, face);
+    return icon;
+}
+
+int WriteIcon(const char* file, const char* sizeText) {
+    const int size = std::atoi(sizeText);
+    if (size < 16 || size > 1024) {
+        std::fprintf(stderr, "pendalo-facegen: SIZE must be 16 to 1024\n");
+        return 2;
+    }
+    if (IconPicture(size).save(QString::fromLocal8Bit(file), "PNG"))
+        return 0;
+    std::fprintf(stderr, "pendalo-facegen: cannot write %s\n", file);
+    return 1;
+}
+
 bool Save(const QImage& image, const QDir& folder, char letter, int number) {
     const QString name = QString::asprintf("%c%02d.bmp", letter, number);
     if (image.save(folder.filePath(name), "BMP"))
@@ -70,8 +127,16 @@ bool Save(const QImage& image, const QDir& folder, char letter, int number) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--icon") == 0) {
+        if (argc != 4) {
+            std::fprintf(stderr, "usage: pendalo-facegen --icon FILE SIZE\n");
+            return 2;
+        }
+        return WriteIcon(argv[2], argv[3]);
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: pendalo-facegen FOLDER [SIZE]\n");
+        std::fprintf(stderr, "usage: pendalo-facegen FOLDER [SIZE]\n"
+                             "       pendalo-facegen --icon FILE SIZE\n");
         return 2;
     }
     const int size = argc == 3 ? std::atoi(argv[2]) : 32;
@@ -85,16 +150,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = true;
-    for (int hour = 0; hour < 12; ++hour) {
-        QImage image = Picture(size);
-        DrawTicks(image);
-        DrawHand(image, hour / 12.0, 0.26, size / 10.0, kHourHand);
-        ok = Save(image, folder, 'h', hour) && ok;
-    }
-    for (int minute = 0; minute < 60; minute += 5) {
-        QImage image = Picture(size);
-        DrawHand(image, minute / 60.0, 0.40, size / 16.0, kMinuteHand);
-        ok = Save(image, folder, 'm', minute) && ok;
-    }
+    for (int hour = 0; hour < 12; ++hour)
+        ok = Save(HourPicture(size, hour), folder, 'h', hour) && ok;
+    for (int minute = 0; minute < 60; minute += 5)
+        ok = Save(MinutePicture(size, minute), folder, 'm', minute) && ok;
     return ok ? 0 : 1;
 }
