@@ -1,0 +1,233 @@
+"""Hand pictures for the tests and the face the program must compose from them.
+
+`HandPictures` draws the 24 hand pictures in distinct colours and positions, so
+that a wrong picture anywhere shows as wrong pixels. `compose_face` is the
+reference composition: OR of the two pictures over x, y 0..31, then the mask
+pass over 33 x 33 positions with the colour of the face's pixel (0, 0) as the
+transparent colour.
+"""
+
+import dataclasses
+import math
+import pathlib
+import struct
+
+from PIL import Image
+
+BLACK = (0, 0, 0)
+WHITE = (255, 255, 255)
+HOUR_NUMBERS = tuple(range(12))
+MINUTE_NUMBERS = tuple(range(0, 60, 5))
+SCHEDULE_FILE = "Pendalo.Txt"
+
+
+# Dial positions and names ----------------------------------------------------
+
+def hour_number(position):
+    """Number of the hour picture for a dial position: the nearer full hour."""
+    hour = position // 60
+    return (hour + 1) % 12 if position % 60 >= 30 else hour
+
+
+def minute_number(position):
+    return position % 60
+
+
+def picture_names(position):
+    """(hour file, minute file) for a dial position, e.g. 620 -> h10.bmp, m20.bmp."""
+    return (f"h{hour_number(position):02d}.bmp", f"m{minute_number(position):02d}.bmp")
+
+
+def time_text(position):
+    """The time field's text for a dial position: "HH:MM"."""
+    return f"{position // 60:02d}:{position % 60:02d}"
+
+
+def dial_position(hour, minute, second=0, millisecond=0):
+    """Dial position of a local time: nearest five-minute step, halves to even."""
+    ms = ((hour * 60 + minute) * 60 + second) * 1000 + millisecond
+    steps = round(ms / 86_400_000 * 288)  # Python rounds halves to even
+    return (steps % 144) * 5
+
+
+# BMP files -------------------------------------------------------------------
+
+def write_bmp(path, image):
+    """Write an RGB image as an uncompressed 24-bit Windows bitmap (bottom-up)."""
+    image = image.convert("RGB")
+    width, height = image.size
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in reversed(range(height)):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = image.getpixel((x, y))
+            row += bytes((b, g, r))
+        row += b"\0" * (stride - len(row))
+        rows.append(bytes(row))
+    pixels = b"".join(rows)
+    header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(pixels), 0, 0, 14 + 40)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    pathlib.Path(path).write_bytes(header + info + pixels)
+
+
+def read_bmp(path):
+    return Image.open(path).convert("RGB")
+
+
+# The test pictures -----------------------------------------------------------
+
+def hour_colour(number):
+    return (0x60 + 8 * number, 0x10, 0x00)
+
+
+def minute_colour(number):
+    index = number // 5
+    return (0x00, 0x40 + 8 * index, 0x80 + 6 * index)
+
+
+def hand_picture(angle_steps_of_30deg, length, colour, size=32, background=BLACK, width=2):
+    """A picture with one straight hand from the centre, on a plain background.
+
+    The hand points at angle_steps_of_30deg * 30 degrees clockwise from twelve.
+    """
+    image = Image.new("RGB", (size, size), background)
+    cx = cy = size // 2
+    angle = math.radians(angle_steps_of_30deg * 30)
+    dx, dy = math.sin(angle), -math.cos(angle)
+    for step in range(length * 4 + 1):
+        t = step / 4
+        px, py = cx + dx * t, cy + dy * t
+        for ox in range(width):
+            for oy in range(width):
+                x, y = int(round(px)) + ox - width // 2, int(round(py)) + oy - width // 2
+                if 0 <= x < size and 0 <= y < size:
+                    image.putpixel((x, y), colour)
+    return image
+
+
+class HandPictures:
+    """The 24 hand pictures: black background, each hand in its own colour.
+
+    An hour hand is short and points at its hour; a minute hand is long and
+    points at its minute. Both start at the centre, so where they cross the
+    face shows the OR of their colours. `images` maps file names to images.
+    """
+
+    def __init__(self, size=32):
+        self.images = {}
+        for n in HOUR_NUMBERS:
+            self.images[f"h{n:02d}.bmp"] = hand_picture(n, 8, hour_colour(n), size)
+        for m in MINUTE_NUMBERS:
+            self.images[f"m{m:02d}.bmp"] = hand_picture(m / 5, 13, minute_colour(m), size, width=1)
+
+    def write(self, folder, schedule="00:00 Pendalo\r\n", omit=()):
+        """Write the pictures (all but those named in omit) and the schedule file."""
+        folder = pathlib.Path(folder)
+        folder.mkdir(parents=True, exist_ok=True)
+        for name, image in self.images.items():
+            if name not in omit:
+                write_bmp(folder / name, image)
+        if schedule is not None:
+            (folder / SCHEDULE_FILE).write_bytes(
+                schedule.encode("cp1252") if isinstance(schedule, str) else schedule
+            )
+        return folder
+
+    def for_position(self, position):
+        """(hour image, minute image) shown at a dial position."""
+        hour_name, minute_name = picture_names(position)
+        return self.images[hour_name], self.images[minute_name]
+
+    def face(self, position):
+        return compose_face(*self.for_position(position))
+
+
+# The composed face -----------------------------------------------------------
+
+@dataclasses.dataclass
+class Face:
+    """The composed face: colours with transparent pixels black, and the
+    transparency of each pixel (True where the icon shows what is below)."""
+
+    colour: Image.Image
+    transparent: list  # [y][x] -> bool
+
+    @property
+    def size(self):
+        return self.colour.size
+
+    def mask_image(self):
+        """The mask as shown: white where transparent, black where opaque."""
+        image = Image.new("RGB", self.size, BLACK)
+        for y, row in enumerate(self.transparent):
+            for x, clear in enumerate(row):
+                if clear:
+                    image.putpixel((x, y), WHITE)
+        return image
+
+    def over(self, background):
+        """The icon drawn over a plain background colour."""
+        image = self.colour.copy()
+        for y, row in enumerate(self.transparent):
+            for x, clear in enumerate(row):
+                if clear:
+                    image.putpixel((x, y), tuple(background))
+        return image
+
+
+def compose_face(hour, minute, control_size=33):
+    """Compose the face from an hour and a minute picture.
+
+    The face is a copy of the hour picture; over x, y 0..31 (the control size
+    less one, exclusive) each pixel where both pictures have one becomes the
+    bitwise OR of the two. Then, over control_size x control_size positions
+    that lie inside the face, every pixel equal to the face's pixel (0, 0)
+    becomes transparent (black in the colour picture), every other one opaque.
+    """
+    face = hour.convert("RGB").copy()
+    minute = minute.convert("RGB")
+    width, height = face.size
+    limit = control_size - 1
+    for x in range(min(limit, width, minute.width)):
+        for y in range(min(limit, height, minute.height)):
+            a = face.getpixel((x, y))
+            b = minute.getpixel((x, y))
+            face.putpixel((x, y), tuple(p | q for p, q in zip(a, b)))
+    ref = face.getpixel((0, 0))
+    transparent = [[False] * width for _ in range(height)]
+    colour = face.copy()
+    for x in range(min(control_size, width)):
+        for y in range(min(control_size, height)):
+            if face.getpixel((x, y)) == ref:
+                transparent[y][x] = True
+                colour.putpixel((x, y), BLACK)
+    return Face(colour=colour, transparent=transparent)
+
+
+# Comparing pixels ------------------------------------------------------------
+
+def pixel_differences(actual, expected, limit=8):
+    """Up to `limit` differing pixels as (x, y, actual, expected), and the count."""
+    if actual.size != expected.size:
+        return [("size", actual.size, expected.size)], 1
+    actual = actual.convert("RGB")
+    expected = expected.convert("RGB")
+    found = []
+    count = 0
+    width, height = expected.size
+    a_data, e_data = actual.load(), expected.load()
+    for y in range(height):
+        for x in range(width):
+            if a_data[x, y] != e_data[x, y]:
+                count += 1
+                if len(found) < limit:
+                    found.append((x, y, a_data[x, y], e_data[x, y]))
+    return found, count
+
+
+def describe_differences(actual, expected, what):
+    found, count = pixel_differences(actual, expected)
+    if not count:
+        return ""
+    return f"{what}: {count} pixels differ, first (x, y, seen, expected): {found}"

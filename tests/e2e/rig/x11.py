@@ -1,0 +1,273 @@
+"""Window queries, screenshots, input and close requests on an X display.
+
+Under the bare Xvfb of the rig no window manager runs, so top-level windows are
+direct children of the root window and their client areas stand exactly where
+the program put them.
+"""
+
+import dataclasses
+import select
+import subprocess
+import threading
+
+from PIL import Image
+from Xlib import X, Xatom, display as xdisplay, error as xerror
+from Xlib.protocol import event as xevent
+
+from .waiting import wait_until
+
+
+@dataclasses.dataclass(frozen=True)
+class Window:
+    """A snapshot of one X window: absolute geometry of its inside area."""
+
+    id: int
+    title: str
+    x: int
+    y: int
+    width: int
+    height: int
+    mapped: bool  # viewable: mapped and all its ancestors mapped
+    pid: int | None
+    wm_class: tuple
+
+    @property
+    def center(self):
+        return (self.x + self.width // 2, self.y + self.height // 2)
+
+    def to_screen(self, x, y):
+        """Screen coordinates of a point given relative to the window."""
+        return (self.x + x, self.y + y)
+
+
+class X11:
+    """One connection to the display with the queries the tests need."""
+
+    def __init__(self, display_name):
+        self.display_name = display_name
+        self._d = xdisplay.Display(display_name)
+        self._root = self._d.screen().root
+        self._atoms = {}
+
+    def close(self):
+        self._d.close()
+
+    def atom(self, name):
+        if name not in self._atoms:
+            self._atoms[name] = self._d.intern_atom(name)
+        return self._atoms[name]
+
+    def set_root_cardinal(self, name, value):
+        self._root.change_property(self.atom(name), Xatom.CARDINAL, 32, [value])
+        self._d.sync()
+
+    # Window tree -----------------------------------------------------------
+
+    def _title(self, win):
+        prop = win.get_full_property(self.atom("_NET_WM_NAME"), self.atom("UTF8_STRING"))
+        if prop is not None and prop.value:
+            value = prop.value
+            return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
+        prop = win.get_full_property(Xatom.WM_NAME, X.AnyPropertyType)
+        if prop is not None and prop.value:
+            value = prop.value
+            return value.decode("latin-1") if isinstance(value, bytes) else str(value)
+        return ""
+
+    def _pid(self, win):
+        prop = win.get_full_property(self.atom("_NET_WM_PID"), Xatom.CARDINAL)
+        return int(prop.value[0]) if prop is not None and len(prop.value) else None
+
+    def _wm_class(self, win):
+        prop = win.get_full_property(Xatom.WM_CLASS, Xatom.STRING)
+        if prop is None or not prop.value:
+            return ()
+        value = prop.value
+        if isinstance(value, bytes):
+            value = value.decode("latin-1")
+        return tuple(part for part in value.split("\0") if part)
+
+    def window(self, wid):
+        """Snapshot of window wid, or None when it no longer exists."""
+        win = self._d.create_resource_object("window", wid)
+        try:
+            attrs = win.get_attributes()
+            geom = win.get_geometry()
+            origin = win.translate_coords(self._root, 0, 0)
+            return Window(
+                id=wid,
+                title=self._title(win),
+                x=-origin.x,
+                y=-origin.y,
+                width=geom.width,
+                height=geom.height,
+                mapped=attrs.map_state == X.IsViewable,
+                pid=self._pid(win),
+                wm_class=self._wm_class(win),
+            )
+        except (xerror.BadWindow, xerror.BadDrawable, xerror.BadMatch):
+            return None
+
+    def children(self, wid=None):
+        """Ids of the direct children of wid (the root window by default)."""
+        win = self._root if wid is None else self._d.create_resource_object("window", wid)
+        try:
+            return [child.id for child in win.query_tree().children]
+        except xerror.BadWindow:
+            return []
+
+    def descendants(self, wid=None):
+        """Ids of all windows below wid, depth first."""
+        result = []
+        stack = list(reversed(self.children(wid)))
+        while stack:
+            child = stack.pop()
+            result.append(child)
+            stack.extend(reversed(self.children(child)))
+        return result
+
+    def windows(self, title=None, pid=None, mapped_only=True, top_level_only=False):
+        """Snapshots of the windows with this exact title and/or owner pid."""
+        ids = self.children() if top_level_only else self.descendants()
+        found = []
+        for wid in ids:
+            info = self.window(wid)
+            if info is None:
+                continue
+            if mapped_only and not info.mapped:
+                continue
+            if title is not None and info.title != title:
+                continue
+            if pid is not None and info.pid != pid:
+                continue
+            found.append(info)
+        return found
+
+    # Pictures --------------------------------------------------------------
+
+    def screenshot(self, x=0, y=0, width=None, height=None):
+        """The screen contents of a rectangle as an RGB image."""
+        screen = self._d.screen()
+        width = screen.width_in_pixels - x if width is None else width
+        height = screen.height_in_pixels - y if height is None else height
+        raw = self._root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        # Xvfb's 24-bit screens store pixels as 32-bit little-endian words.
+        return Image.frombytes("RGB", (width, height), raw.data, "raw", "BGRX")
+
+    def pixel(self, x, y):
+        return self.screenshot(x, y, 1, 1).getpixel((0, 0))
+
+    # Requests --------------------------------------------------------------
+
+    def request_close(self, wid):
+        """Ask a window to close as a window manager would: WM_DELETE_WINDOW."""
+        win = self._d.create_resource_object("window", wid)
+        message = xevent.ClientMessage(
+            window=win,
+            client_type=self.atom("WM_PROTOCOLS"),
+            data=(32, [self.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]),
+        )
+        win.send_event(message, event_mask=X.NoEventMask)
+        self._d.sync()
+
+    def pointer(self):
+        reply = self._root.query_pointer()
+        return (reply.root_x, reply.root_y)
+
+
+class MapRecorder:
+    """Records every top-level window that gets mapped, with its title.
+
+    It runs its own connection on a thread and listens to the root window's
+    structure events, so a window that is mapped only for a moment is still
+    seen. The title is read when the map is reported.
+    """
+
+    def __init__(self, display_name):
+        self._d = xdisplay.Display(display_name)
+        self._root = self._d.screen().root
+        self._root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self._d.sync()
+        self._net_wm_name = self._d.intern_atom("_NET_WM_NAME")
+        self._utf8 = self._d.intern_atom("UTF8_STRING")
+        self._lock = threading.Lock()
+        self._mapped = []
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, name="MapRecorder", daemon=True)
+        self._thread.start()
+
+    def _title(self, win):
+        for atom, kind in ((self._net_wm_name, self._utf8), (Xatom.WM_NAME, X.AnyPropertyType)):
+            prop = win.get_full_property(atom, kind)
+            if prop is not None and prop.value:
+                value = prop.value
+                return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
+        return ""
+
+    def _run(self):
+        fd = self._d.fileno()
+        while not self._stop.is_set():
+            if not self._d.pending_events():
+                select.select([fd], [], [], 0.1)
+            while self._d.pending_events():
+                ev = self._d.next_event()
+                if ev.type == X.MapNotify:
+                    try:
+                        title = self._title(ev.window)
+                    except (xerror.BadWindow, xerror.BadValue):
+                        title = None  # already gone again
+                    with self._lock:
+                        self._mapped.append((ev.window.id, title))
+
+    def mapped(self):
+        """(window id, title) of every top-level map seen so far."""
+        with self._lock:
+            return list(self._mapped)
+
+    def titles(self):
+        return [title for _, title in self.mapped()]
+
+    def close(self):
+        self._stop.set()
+        self._thread.join(timeout=5)
+        self._d.close()
+
+
+class Input:
+    """Pointer and keyboard input through xdotool (XTEST)."""
+
+    def __init__(self, env, x11):
+        self._env = env
+        self._x = x11
+
+    def _xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self._env, check=True,
+                       timeout=30, capture_output=True)
+
+    def move(self, x, y):
+        """Move the pointer and wait until the server has it there.
+
+        xdotool's own --sync waits for a motion, which never comes when the
+        pointer is there already, so the position is polled instead.
+        """
+        self._xdotool("mousemove", x, y)
+        wait_until(lambda: self._x.pointer() == (x, y), 10, f"the pointer at {(x, y)}")
+
+    def click(self, x, y, button=1):
+        """Move the pointer to (x, y) and press and release a button there."""
+        self.move(x, y)
+        self._xdotool("click", button)
+
+    def press(self, x, y, button=1):
+        self.move(x, y)
+        self._xdotool("mousedown", button)
+
+    def release(self, button=1):
+        self._xdotool("mouseup", button)
+
+    def key(self, *keys):
+        """Send key strokes such as "Return" or "alt+F4" to the focused window."""
+        self._xdotool("key", *keys)
+
+    def type(self, text):
+        self._xdotool("type", "--", text)
