@@ -3,7 +3,7 @@ the current time and never shows a window."""
 
 import unittest
 
-from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo, picture_names
+from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo, picture_names, tray
 
 # The clock starts here and runs on; 10:17:58 is nearest to the 10:20 step and
 # stays there for the next four minutes.
@@ -32,6 +32,8 @@ class TrayStartTest(unittest.TestCase):
         icon = pendalo.wait_for_face_in_tray(self.desktop, self.program, self.hands.face(POSITION))
 
         self.assertEqual((icon.width, icon.height), (32, 32))
+        # The transparent pixels showed this colour: the tray's, not black.
+        self.assertEqual(self.desktop.tray.background_sample(), tray.BACKGROUND)
         self.assertNoClockWindowEverMapped()
 
     def test_empty_argument_counts_as_none(self):

@@ -178,13 +178,17 @@ def wait_for_face_in_tray(desktop, program, face, timeout=20):
     last = []
 
     def probe():
-        shown = desktop.x.screenshot(icon.x, icon.y, *expected.size)
-        last[:] = [pictures.describe_differences(shown, expected, "tray icon")]
-        return not last[0]
+        # The host may still move or resize the icon after it has docked.
+        window = desktop.x.window(icon.id)
+        if window is None:
+            last[:] = ["the icon window is gone"]
+            return None
+        shown = desktop.x.screenshot(window.x, window.y, *expected.size)
+        last[:] = [pictures.describe_differences(shown, expected, f"tray icon {window}")]
+        return None if last[0] else window
 
     try:
-        program.wait_until(probe, timeout, "the tray icon to show the expected face")
+        return program.wait_until(probe, timeout, "the tray icon to show the expected face")
     except AssertionError as error:
         raise AssertionError(f"{error}\n{last[0] if last else ''}") from None
-    return icon
 

@@ -3,6 +3,7 @@
 import glob
 import os
 import pathlib
+import signal
 import subprocess
 
 from .waiting import Abort, WaitTimeout, wait_until
@@ -119,5 +120,5 @@ class Program:
 
     def kill(self):
         if self.running:
-            os.killpg(self._proc.pid, 9)
+            os.killpg(self._proc.pid, signal.SIGKILL)
             self._proc.wait(timeout=10)

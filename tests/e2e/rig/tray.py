@@ -80,9 +80,7 @@ class TrayHost:
         return None
 
     def owns_selection(self):
-        x = self.desktop.x
-        owner = x._d.get_selection_owner(x.atom("_NET_SYSTEM_TRAY_S0"))
-        return owner != 0
+        return self.desktop.x.selection_owner("_NET_SYSTEM_TRAY_S0") != 0
 
     def icons(self, pid=None):
         """Mapped client windows embedded in the panel, optionally of one process."""

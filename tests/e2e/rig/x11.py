@@ -57,6 +57,11 @@ class X11:
             self._atoms[name] = self._d.intern_atom(name)
         return self._atoms[name]
 
+    def selection_owner(self, name):
+        """Window id owning the named selection, 0 when nobody owns it."""
+        owner = self._d.get_selection_owner(self.atom(name))
+        return owner if isinstance(owner, int) else owner.id
+
     def set_root_cardinal(self, name, value):
         self._root.change_property(self.atom(name), Xatom.CARDINAL, 32, [value])
         self._d.sync()
