@@ -18,6 +18,7 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
+    app.SetIcon(QIcon(QStringLiteral(":/pendalo.png")));
     InstallQuitSignals();
 
     InitLanguage();
