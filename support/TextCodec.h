@@ -10,9 +10,11 @@
 // same number, as the platform's own conversion does.
 std::string Cp1252ToUtf8(std::string_view bytes);
 
-// Text from a user's file: taken as UTF-8 when it is valid UTF-8, where a
-// multi-byte sequence cut off at the very end (by a length limit) is
-// dropped; otherwise read as Windows-1252.
+// Text from a user's file: taken as UTF-8 when it is valid UTF-8; otherwise
+// read as Windows-1252. A multi-byte sequence cut off at the very end (by a
+// length limit) is dropped when the rest of the text shows it to be UTF-8
+// (it holds another multi-byte character); a lone Windows-1252 letter at the
+// end ("Spaß") is not mistaken for one.
 std::string UserTextToUtf8(std::string_view bytes);
 
 // UTF-8 to Windows-1252; characters that code page lacks become "?".
