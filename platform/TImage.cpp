@@ -1,7 +1,56 @@
 #include "platform/TImage.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Qt's bitmap reader takes an uncompressed bitmap whose pixel rows are cut
+// short as a whole picture and leaves the missing rows as the memory held
+// them. Such a file is no valid bitmap (the classic reader fails on the short
+// read), so it is refused by what its own header promises: the pixel data
+// starts at the offset in the file header and holds |height| rows of
+// width * bits per pixel, each padded to four bytes. Compressed bitmaps and
+// headers the check does not know are left to the reader.
+bool PixelDataCutShort(QFile& file) {
+    const QByteArray head = file.read(34);
+    if (head.size() < 26 || !head.startsWith("BM"))
+        return false;
+    const auto byte = [&](int at) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(head[at]));
+    };
+    const auto u16 = [&](int at) { return byte(at) | byte(at + 1) << 8; };
+    const auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    const std::uint32_t dataOffset = u32(10);
+    const std::uint32_t infoSize = u32(14);
+    std::int64_t width;
+    std::int64_t height;
+    std::uint32_t bitsPerPixel;
+    if (infoSize == 12) {
+        width = u16(18);
+        height = u16(20);
+        bitsPerPixel = u16(24);
+    } else if (infoSize >= 40 && head.size() >= 34) {
+        const std::uint32_t compression = u32(30);
+        if (compression != 0 && compression != 3) // BI_RGB and BI_BITFIELDS
+            return false;
+        width = static_cast<std::int32_t>(u32(18));
+        height = std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(u32(22))));
+        bitsPerPixel = u16(28);
+    } else {
+        return false;
+    }
+    if (width <= 0 || bitsPerPixel == 0)
+        return false;
+    const std::int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+    return file.size() < static_cast<std::int64_t>(dataOffset) + rowBytes * height;
+}
+
+} // namespace
 
 TImage::TImage(QWidget* parent, const char* name, int left, int top, int width, int height)
     : QWidget(parent) {
@@ -11,9 +60,12 @@ TImage::TImage(QWidget* parent, const char* name, int left, int top, int width, 
 }
 
 bool TImage::LoadFromFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || PixelDataCutShort(file) || !file.seek(0))
+        return false;
     // The format is fixed: a file that is not a bitmap does not load, even
     // if its content is some other picture format.
-    QImageReader reader(fileName, "bmp");
+    QImageReader reader(&file, "bmp");
     reader.setDecideFormatFromContent(false);
     QImage image = reader.read();
     if (image.isNull())
