@@ -4,8 +4,8 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -47,7 +47,8 @@ NumberReading Expected(std::string_view text) {
         std::string digits = negative ? "-" : "";
         digits.append(text.substr(i, end - i));
         std::int32_t value = 0;
-        const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+        const auto [ptr, ec] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
         if (ec != std::errc() || ptr != digits.data() + digits.size())
             break;
         expected.Value = value;

@@ -26,7 +26,9 @@ void Fail(const char* what, const std::string& got, const std::string& want) {
     std::abort();
 }
 
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 32; }
+bool IsControl(char c) {
+    return static_cast<unsigned char>(c) < 32;
+}
 
 // The scan as the rules read, step by step, on a copy of the page text
 // that is cut from the front.
@@ -127,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (split && want.DateText.find('.') == std::string::npos)
         Fail("a date without a point was split", want.DateText, "");
 
-    if (const auto resolved =
-            ResolveDownloadLink(link, QUrl(QStringLiteral("http://www.pendalo.example/downl1de.htm")))) {
+    if (const auto resolved = ResolveDownloadLink(
+            link, QUrl(QStringLiteral("http://www.pendalo.example/downl1de.htm")))) {
         const QString scheme = resolved->scheme();
         if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
             resolved->host().isEmpty() || !resolved->isValid())
