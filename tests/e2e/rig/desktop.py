@@ -262,6 +262,14 @@ class Desktop:
         return Program.start(self, argv, cwd, lang=lang, fake_time=fake_time,
                              extra_env=extra_env, label=label)
 
+    def start_tray(self, kind="tint2", corner="top left"):
+        """Start a tray host now (see rig.tray.start), for a desktop made
+        without one or to put the panel in another corner; returns it."""
+        if self.tray is not None:
+            raise RuntimeError(f"this desktop has a tray host already: {self.tray.kind}")
+        self.tray = tray.start(self, kind, corner)
+        return self.tray
+
     # Convenience -------------------------------------------------------------
 
     def wait_for_window(self, title, pid=None, timeout=20):

@@ -1,7 +1,8 @@
 """XEmbed tray hosts (system tray protocol) for the tray-mode tests.
 
 Both hosts draw a plain background in BACKGROUND, so that transparent icon
-pixels show a known colour, and stand at the top-left corner of the screen.
+pixels show a known colour, and stand at the top-left corner of the screen
+unless a test asks for the bottom-right one.
 tint2 hands each icon a square 32 x 32 window, the size of the program's face,
 so the face is drawn unscaled; trayer gives icons only the width they ask for,
 which the tests accept for docking checks but not for pixel checks.
@@ -14,6 +15,10 @@ from .waiting import wait_until
 BACKGROUND = (0x33, 0x66, 0x99)
 ICON_SIZE = 32
 HOSTS = ("tint2", "trayer")
+# Screen corners a panel can stand in. In the top left corner windows placed
+# beside the pointer on the icon go to its right and below it; in the bottom
+# right corner they go to its left and above it.
+CORNERS = ("top left", "bottom right")
 
 _TINT2_CONFIG = f"""\
 # Background 1: plain, opaque, no border.
@@ -33,7 +38,7 @@ panel_margin = 0 0
 panel_padding = 4 4 4
 panel_background_id = 1
 panel_dock = 0
-panel_position = top left horizontal
+panel_position = {{corner}} horizontal
 panel_layer = normal
 panel_monitor = all
 panel_shrink = 0
@@ -114,10 +119,14 @@ class TrayHost:
         return self.desktop.x.pixel(p.x + p.width - 3, p.y + p.height // 2)
 
 
-def start(desktop, kind):
-    """Start a tray host of the given kind ("tint2" or "trayer")."""
+def start(desktop, kind, corner="top left"):
+    """Start a tray host of the given kind ("tint2" or "trayer") in a corner
+    of the screen (one of CORNERS)."""
     if kind not in HOSTS:
         raise ValueError(f"unknown tray host {kind!r}; known: {HOSTS}")
+    if corner not in CORNERS:
+        raise ValueError(f"unknown corner {corner!r}; known: {CORNERS}")
+    vertical, horizontal = corner.split()
     if shutil.which(kind) is None:
         raise RuntimeError(f"tray host {kind} is not installed")
     if kind == "tint2":
@@ -126,12 +135,12 @@ def start(desktop, kind):
         desktop.x.set_root_cardinal("_NET_NUMBER_OF_DESKTOPS", 1)
         desktop.x.set_root_cardinal("_NET_CURRENT_DESKTOP", 0)
         config = desktop.tmp / "tint2rc"
-        config.write_text(_TINT2_CONFIG)
+        config.write_text(_TINT2_CONFIG.replace("{corner}", corner))
         proc = desktop.spawn("tray", ["tint2", "-c", str(config)])
         return TrayHost(desktop, kind, proc, "tint2")
     colour = "0x%02x%02x%02x" % BACKGROUND
     proc = desktop.spawn("tray", [
-        "trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel",
+        "trayer", "--edge", vertical, "--align", horizontal, "--widthtype", "pixel",
         "--width", "400", "--height", str(ICON_SIZE + 8), "--transparent", "true",
         "--alpha", "0", "--tint", colour, "--SetDockType", "false",
         "--SetPartialStrut", "false",

@@ -1,0 +1,120 @@
+"""A StatusNotifierItem host for a test desktop, and the host's side of the
+items: reading their properties and activating them as a panel would.
+
+    with Desktop() as desktop:
+        host = StatusNotifierHost(desktop)  # before the program starts
+        program = pendalo.start(desktop, folder=...)
+        item = host.wait_for_item(program)
+        title = host.tooltip(item)[2]
+        host.activate(item, 100, 100)
+
+The watcher runs as a process of the desktop (rig/sni_watcher.py). The host's
+calls go over a connection of this process to the desktop's session bus.
+"""
+
+import pathlib
+import sys
+
+from gi.repository import Gio, GLib
+
+from .waiting import wait_until
+
+_WATCHER = pathlib.Path(__file__).with_name("sni_watcher.py")
+WATCHER_NAME = "org.kde.StatusNotifierWatcher"
+WATCHER_PATH = "/StatusNotifierWatcher"
+ITEM_INTERFACE = "org.kde.StatusNotifierItem"
+CALL_TIMEOUT_MS = 10_000
+
+
+class StatusNotifierHost:
+    """Context manager: the running watcher and a bus connection for the host."""
+
+    def __init__(self, desktop, timeout=20):
+        self.desktop = desktop
+        self.proc = desktop.spawn("sni-watcher", [sys.executable, str(_WATCHER)])
+        wait_until(lambda: "ready" in desktop.log("sni-watcher").split("\n") or self._died(),
+                   timeout, "the StatusNotifierWatcher to own its name")
+        self._died(fail=True)
+        self.connection = Gio.DBusConnection.new_for_address_sync(
+            desktop.env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+
+    def _died(self, fail=False):
+        if self.proc.poll() is None:
+            return False
+        if fail:
+            raise AssertionError(f"the StatusNotifierWatcher ended: {self.desktop.log('sni-watcher')}")
+        return True
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        if self.connection is not None:
+            try:
+                self.connection.close_sync(None)
+            except GLib.Error:
+                pass  # the bus may be gone already
+            self.connection = None
+
+    # Calls --------------------------------------------------------------------
+
+    def _call(self, name, path, interface, method, parameters=None, reply=None):
+        result = self.connection.call_sync(
+            name, path, interface, method, parameters,
+            GLib.VariantType(reply) if reply else None,
+            Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None)
+        return result.unpack() if result is not None else None
+
+    def _property(self, name, path, interface, prop):
+        (value,) = self._call(name, path, "org.freedesktop.DBus.Properties", "Get",
+                              GLib.Variant("(ss)", (interface, prop)), "(v)")
+        return value
+
+    def watcher_property(self, prop):
+        return self._property(WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, prop)
+
+    def items(self):
+        """Registered items as (bus name, object path)."""
+        found = []
+        for item in self.watcher_property("RegisteredStatusNotifierItems"):
+            slash = item.index("/")
+            found.append((item[:slash], item[slash:]))
+        return found
+
+    def bus_name_pid(self, bus_name):
+        (pid,) = self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                            "GetConnectionUnixProcessID", GLib.Variant("(s)", (bus_name,)), "(u)")
+        return pid
+
+    def wait_for_item(self, program, timeout=20):
+        """The item that program registered, once it has."""
+
+        def probe():
+            for item in self.items():
+                if self.bus_name_pid(item[0]) == program.pid:
+                    return item
+            return None
+
+        return program.wait_until(probe, timeout, f"a StatusNotifierItem of pid {program.pid}")
+
+    def item_property(self, item, prop):
+        return self._property(item[0], item[1], ITEM_INTERFACE, prop)
+
+    def tooltip(self, item):
+        """The item's ToolTip: (icon name, icon pixmaps, title, description)."""
+        return self.item_property(item, "ToolTip")
+
+    def activate(self, item, x, y):
+        """What a host does on a click with the primary button."""
+        self._call(item[0], item[1], ITEM_INTERFACE, "Activate", GLib.Variant("(ii)", (x, y)))
+
+    def context_menu(self, item, x, y):
+        """What a host does on a click with the secondary button."""
+        self._call(item[0], item[1], ITEM_INTERFACE, "ContextMenu", GLib.Variant("(ii)", (x, y)))

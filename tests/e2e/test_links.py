@@ -1,0 +1,114 @@
+"""The information dialog's two links: the mail link, and the web link with
+its release check against the maker's download page (served from a loopback
+server, see rig/website.py), its message box and the address it opens."""
+
+import contextlib
+import unittest
+
+from rig import Desktop, HandPictures, have_xvfb, pendalo
+from rig.popups import DIALOG_CLIENT_SIZE, InfoDialog, MessageBox, TrayIconPointer, place_beside_pointer
+from rig.website import (MakerSite, download_page, download_page_address, refusing_proxy,
+                         site_address)
+
+START_TIME = "2026-12-15 10:17:05"
+MAIL = "joerg.mustermann@pendalo.example"
+WEB = "http://www.pendalo.example/"
+# The address " ? subject=Pendalo" follows the mail address as written; the
+# opener hands it on percent-encoded, as a URL.
+MAIL_LINK = f"mailto:{MAIL}%20?%20subject=Pendalo"
+
+LATEST = ("Dieses Programm ist auf dem neuesten Stand.", "This program is the latest release.")
+NEWER = ("Es gibt eine neue Version dieses Programmes! Möchten Sie diese jetzt laden?",
+         "There is a new release of this program! Would you like to download it now?")
+FAILED = ("Konnte die Version dieses Programmes nicht prüfen!",
+          "Could not check the release of this program!")
+LANGS = ("de_DE.UTF-8", "en_US.UTF-8")
+
+SAME_DATE = "18. März 2011"
+OTHER_DATE = "2. April 2011"
+
+# name, language (0 German, 1 English), (link, date) on the page or None for
+# a site that refuses connections, the box's text, its buttons, the button
+# pressed, and the address that opens afterwards (None: the web address).
+WEB_CASES = (
+    ("same date", 0, ("dl/pendalo.zip", SAME_DATE), LATEST, ["OK"], "OK", None),
+    ("same date in English", 1, ("dl/pendalo.zip", SAME_DATE), LATEST, ["OK"], "OK", None),
+    ("other date, Yes, relative link", 0, ("dl/pendalo-2.zip", OTHER_DATE), NEWER, ["Yes", "No"],
+     "Yes", site_address() + "dl/pendalo-2.zip"),
+    ("other date, Yes, absolute link", 1, ("https://downloads.pendalo.example/pendalo-2.zip",
+                                           OTHER_DATE), NEWER, ["Yes", "No"], "Yes",
+     "https://downloads.pendalo.example/pendalo-2.zip"),
+    ("other date, No", 0, ("dl/pendalo-2.zip", OTHER_DATE), NEWER, ["Yes", "No"], "No", None),
+    ("site refuses connections", 0, None, FAILED, ["OK"], "OK", None),
+    ("site refuses connections in English", 1, None, FAILED, ["OK"], "OK", None),
+    # Only http and https downloads are opened; any other link falls back
+    # to the web address, the user's Yes notwithstanding.
+    ("file link", 0, ("file:///etc/passwd", OTHER_DATE), NEWER, ["Yes", "No"], "Yes", None),
+    ("javascript link", 0, ("javascript://x/%0Aalert(1)", OTHER_DATE), NEWER, ["Yes", "No"], "Yes",
+     None),
+    # A link without "/" names a file beside the page: it opens there, over
+    # http, and never runs as a script.
+    ("javascript link without a slash", 0, ("javascript:alert(1)", OTHER_DATE), NEWER,
+     ["Yes", "No"], "Yes", site_address() + "javascript:alert(1)"),
+)
+
+
+def program_file_name():
+    """The name the page must list: the program's base name and ".exe",
+    in any case."""
+    return pendalo.binary().stem.capitalize() + ".exe"
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class LinksTest(unittest.TestCase):
+    def open_dialog(self, desktop, lang, extra_env=None):
+        folder = HandPictures().write(desktop.tmp / "pictures", schedule="10:00 Guten Morgen\r\n")
+        program = pendalo.start(desktop, folder=folder, lang=lang, fake_time=START_TIME,
+                                extra_env=extra_env)
+        pointer = TrayIconPointer(desktop, program)
+        dialog = InfoDialog(desktop, program)
+        point = pointer.click()
+        dialog.wait_shown(where=place_beside_pointer(*point, *DIALOG_CLIENT_SIZE))
+        return program, dialog
+
+    def test_mail_link_opens_a_mail_to_the_maker_and_closes_the_dialog(self):
+        desktop = self.enterContext(Desktop(tray="tint2"))
+        program, dialog = self.open_dialog(desktop, LANGS[0])
+
+        dialog.click(dialog.label(MAIL))
+
+        calls = program.wait_until(desktop.xdg_open_calls, 20, "a call of xdg-open")
+        self.assertEqual(calls, [[MAIL_LINK]])
+        dialog.wait_hidden()
+        program.assert_running()
+
+    def test_web_link_checks_the_release_and_opens_the_right_address(self):
+        if not site_address().startswith("http://"):
+            self.skipTest(f"the loopback site stands in for plain http only, not {site_address()}")
+        for name, language, page, texts, buttons, answer, opened in WEB_CASES:
+            with self.subTest(name), Desktop(tray="tint2") as desktop, contextlib.ExitStack() as stack:
+                site = stack.enter_context(MakerSite()) if page else None
+                if site:
+                    site.serve(download_page_address(), download_page(*page, program_file_name()))
+                    proxy = site.environment()
+                else:
+                    proxy = stack.enter_context(refusing_proxy())
+                program, dialog = self.open_dialog(desktop, LANGS[language], proxy)
+
+                dialog.click(dialog.label(WEB))
+                box = MessageBox.wait(desktop, program)
+                shown = (box.caption, box.text, box.buttons)
+                box.press(answer)
+
+                self.assertEqual(shown, (pendalo.TITLE, texts[language], buttons))
+                calls = program.wait_until(desktop.xdg_open_calls, 20, "a call of xdg-open")
+                self.assertEqual(calls, [[opened or WEB]])
+                if site:
+                    self.assertEqual(site.requested(), [download_page_address()])
+                    self.assertEqual(site.requests[0][2].get("User-Agent"), "GetHtml")
+                self.assertIsNotNone(dialog.window(), "the dialog must stay open")
+                program.assert_running()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,75 @@
+"""Tray mode on a desktop whose tray is a StatusNotifierItem host (as KDE
+Plasma's): the icon registers as an item over D-Bus, the host's tooltip
+carries the minute's schedule text, and the host's activation opens the
+information dialog beside the pointer."""
+
+import unittest
+
+from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo
+from rig.popups import DIALOG_CLIENT_SIZE, InfoDialog, place_beside_pointer
+from rig.sni import StatusNotifierHost
+
+START_TIME = "2026-12-15 10:17:05"
+POSITION = dial_position(10, 17, 5)
+SCHEDULE = "10:00 Guten Morgen\r\n10:15 Zeit für Kaffee\r\n"
+MINUTE_TEXT = "Zeit für Kaffee"
+POINTER = (600, 500)
+
+
+def pixmap_differences(pixmap, face):
+    """Pixels where an item's icon pixmap (width, height, ARGB32 bytes in
+    network order) differs from a composed face, as (x, y, seen, expected)."""
+    width, height, data = pixmap
+    found = []
+    for y in range(height):
+        for x in range(width):
+            a, r, g, b = data[4 * (y * width + x):4 * (y * width + x) + 4]
+            expected = (0, None) if face.transparent[y][x] else (255, face.colour.getpixel((x, y)))
+            seen = (a, None) if a == 0 else (a, (r, g, b))
+            if seen != expected:
+                found.append((x, y, seen, expected))
+    return found
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class StatusNotifierHostTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = self.enterContext(Desktop())
+        # Qt asks for a host once, when the program makes its tray icon.
+        self.host = self.enterContext(StatusNotifierHost(self.desktop))
+        self.hands = HandPictures()
+        folder = self.hands.write(self.desktop.tmp / "pictures", schedule=SCHEDULE)
+        self.program = pendalo.start(self.desktop, folder=folder, lang="de_DE.UTF-8",
+                                     fake_time=START_TIME)
+        self.item = self.host.wait_for_item(self.program)
+
+    def test_item_carries_the_minute_text_as_tooltip_and_the_face_as_icon(self):
+        self.program.wait_until(lambda: self.host.tooltip(self.item)[2] == MINUTE_TEXT, 20,
+                                f"the item's tooltip title to read {MINUTE_TEXT!r}")
+
+        pixmaps = {(w, h): (w, h, bytes(data))
+                   for w, h, data in self.host.item_property(self.item, "IconPixmap")}
+        self.assertIn((32, 32), pixmaps)
+        self.assertEqual(pixmap_differences(pixmaps[(32, 32)], self.hands.face(POSITION)), [])
+        self.assertNotIn("no system tray", self.program.output())
+
+    def test_host_activation_opens_the_dialog_beside_the_pointer(self):
+        dialog = InfoDialog(self.desktop, self.program)
+        where = place_beside_pointer(*POINTER, *DIALOG_CLIENT_SIZE)
+        # The primary activation and the context menu request both stand for
+        # a button release; the place comes from the pointer, not from the
+        # coordinates the host passes.
+        for call in (self.host.activate, self.host.context_menu):
+            with self.subTest(call.__name__):
+                self.desktop.input.move(*POINTER)
+
+                call(self.item, 10, 10)
+
+                window = dialog.wait_shown(where=where)
+                self.assertEqual((window.width, window.height), DIALOG_CLIENT_SIZE)
+                self.desktop.x.request_close(window.id)
+                dialog.wait_hidden()
+
+
+if __name__ == "__main__":
+    unittest.main()
