@@ -4,6 +4,8 @@
 
 #include <QMessageBox>
 
+#include <algorithm>
+
 TApplication* Application = nullptr;
 
 namespace {
@@ -32,9 +34,13 @@ TApplication::~TApplication() {
         Application = nullptr;
 }
 
-void TApplication::SetTitle(const std::string& title) { FTitle = title; }
+void TApplication::SetTitle(const std::string& title) {
+    FTitle = title;
+}
 
-std::string TApplication::Title() const { return FTitle.substr(0, 255); }
+std::string TApplication::Title() const {
+    return FTitle.substr(0, std::min<std::size_t>(FTitle.find('\0'), 255));
+}
 
 void TApplication::SetIcon(const QIcon& icon) {
     FIcon = icon;

@@ -25,8 +25,8 @@ public:
     // platform shows no application title of its own; the tray icon's own
     // tooltip and the error box use it.
     void SetTitle(const std::string& title);
-    // The title read back as the platform would hand it out: at most 255
-    // bytes.
+    // The title read back as the platform would hand it out: up to its first
+    // zero byte, which ends a window title, and at most 255 bytes.
     std::string Title() const;
 
     // The application icon, shown for the program's windows and the tray.
