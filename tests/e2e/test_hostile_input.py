@@ -1,0 +1,369 @@
+"""Hostile input, end to end: broken hand pictures, odd schedule files and a
+download page that misbehaves, each met by the real program in the tray.
+
+For every row of the three tables the program keeps running, shows what it
+is meant to show (a failure text in its tooltip, or the release check's
+box), opens nothing but the maker's http address, and its resident memory
+stays below the row's bound.
+"""
+
+import http.server
+import io
+import os
+import pathlib
+import random
+import socketserver
+import struct
+import tempfile
+import threading
+import time
+import unittest
+
+from PIL import Image
+
+from rig import Desktop, HandPictures, have_xvfb, pendalo, write_bmp
+
+WEB_ADDRESS = "http://www.pendalo.example/"  # CreditWeb, the dialog's web link
+MISSING_SCHEDULE = "Kann Pendalo.Txt nicht lesen"
+CHECK_FAILED = "Could not check the release of this program!"
+NEW_RELEASE = "There is a new release of this program! Would you like to download it now?"
+
+# Memory of an idle clock is about 30 MiB; anything far above means the
+# input was taken in whole where it should not have been.
+SMALL_MEMORY_MIB = 150
+
+
+def resident_mib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    raise AssertionError(f"no VmRSS for pid {pid}")
+
+
+def bmp_bytes(image):
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / "picture.bmp"
+        write_bmp(path, image)
+        return path.read_bytes()
+
+
+def with_dimensions(data, width, height):
+    data = bytearray(data)
+    struct.pack_into("<ii", data, 18, width, height)
+    return bytes(data)
+
+
+def png_bytes(image):
+    buffer = io.BytesIO()
+    image.save(buffer, "PNG")
+    return buffer.getvalue()
+
+
+# How long the pointer rests before it moves again: longer than the tray
+# window's hover delay.
+HOVER_SECONDS = 1.5
+
+
+def wait_for_tooltip(desktop, program, icon, text, timeout=20):
+    """Rest the pointer on the icon until the tooltip window reads text.
+
+    While the tooltip is hidden the pointer moves by one pixel on the icon
+    now and then: the program shows its tooltip only for a pointer position
+    it has not shown it at before, and the tray window reports a hover only
+    once the pointer has rested there for a moment.
+    """
+    x, y = icon.center
+    moves = [0, -HOVER_SECONDS]
+    seen = []
+
+    def probe():
+        if not desktop.x.windows(title=pendalo.TOOLTIP_TITLE, pid=program.pid):
+            if time.monotonic() - moves[1] >= HOVER_SECONDS:
+                moves[0] += 1
+                moves[1] = time.monotonic()
+                desktop.input.move(x + moves[0] % 2, y)
+            return False
+        tree = desktop.a11y.read_tree(program.pid)
+        seen[:] = [node.name for node in tree.walk()] if tree else []
+        return bool(tree and tree.find_all(name=text))
+
+    try:
+        program.wait_until(probe, timeout, f"the tooltip to read {text!r}")
+    except AssertionError as error:
+        raise AssertionError(f"{error}\naccessible names last seen: {seen}") from None
+
+
+class HostileInputCase(unittest.TestCase):
+    def start(self, folder, fake_time, extra_env=None, argv_prefix=()):
+        if argv_prefix:
+            self.program = self.desktop.launch([*argv_prefix, pendalo.binary()], folder,
+                                               fake_time=fake_time, extra_env=extra_env)
+        else:
+            self.program = pendalo.start(self.desktop, folder=folder, fake_time=fake_time,
+                                         extra_env=extra_env)
+        self.icon = self.desktop.tray.wait_for_icon(self.program.pid, program=self.program)
+
+    def assertBounded(self, limit_mib):
+        self.program.assert_running()
+        used = resident_mib(self.program.pid)
+        self.assertLess(used, limit_mib, f"resident memory {used:.0f} MiB")
+
+    def assertOpenedNothingBut(self, *addresses):
+        calls = self.desktop.xdg_open_calls()
+        self.assertEqual(calls, [[a] for a in addresses], "xdg-open calls")
+
+
+# Hand pictures ---------------------------------------------------------------
+
+# The clock starts at 10:02:29 showing 10:00 (h10, m00); its first tick, a
+# second later, moves to 10:05 and loads m05.bmp, which is the hostile file.
+# Its report then stays in the tooltip until the tick at 10:03.
+PICTURE_START = "2026-12-15 10:02:29"
+GOOD_POSITION = 600
+HOSTILE_PICTURE = "m05.bmp"
+
+
+def _truncated(hands):
+    whole = bmp_bytes(hands.images[HOSTILE_PICTURE])
+    return whole[: len(whole) // 2]
+
+
+# name, what m05.bmp becomes (bytes, or None for a folder of that name)
+PICTURE_ROWS = (
+    ("truncated", _truncated),
+    ("zero_size", lambda hands: b""),
+    ("huge_dimensions", lambda hands: with_dimensions(bmp_bytes(hands.images[HOSTILE_PICTURE]), 30000, 30000)),
+    ("dimensions_beyond_data", lambda hands: with_dimensions(bmp_bytes(hands.images[HOSTILE_PICTURE]), 4000, 4000)),
+    ("png_named_bmp", lambda hands: png_bytes(hands.images[HOSTILE_PICTURE])),
+    ("folder_named_bmp", lambda hands: None),
+)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class HostilePictureTest(HostileInputCase):
+    def test_broken_picture_is_reported_and_the_last_good_face_stays(self):
+        for name, make in PICTURE_ROWS:
+            with self.subTest(picture=name), Desktop(tray="tint2") as self.desktop:
+                hands = HandPictures()
+                folder = hands.write(self.desktop.tmp / "pictures", schedule="10:00 Tee\r\n",
+                                     omit=(HOSTILE_PICTURE,))
+                content = make(hands)
+                if content is None:
+                    (folder / HOSTILE_PICTURE).mkdir()
+                else:
+                    (folder / HOSTILE_PICTURE).write_bytes(content)
+
+                self.start(folder, PICTURE_START)
+
+                wait_for_tooltip(self.desktop, self.program, self.icon,
+                                 f"{HOSTILE_PICTURE} nicht gefunden")
+                pendalo.wait_for_face_in_tray(self.desktop, self.program, hands.face(GOOD_POSITION))
+                self.assertBounded(SMALL_MEMORY_MIB)
+                self.assertOpenedNothingBut()
+
+    def test_large_valid_picture_loads_with_bounded_memory(self):
+        # 2000 x 2000 pixels is a valid bitmap of 12 MB: it loads (no
+        # report), and the face is composed from it at every tick.
+        with Desktop(tray="tint2") as self.desktop:
+            hands = HandPictures()
+            folder = hands.write(self.desktop.tmp / "pictures", schedule="10:00 Tee\r\n")
+            big = Image.new("RGB", (2000, 2000), (0, 0, 0))
+            big.paste(hands.images[HOSTILE_PICTURE], (0, 0))
+            write_bmp(folder / HOSTILE_PICTURE, big)
+
+            self.start(folder, PICTURE_START)
+
+            wait_for_tooltip(self.desktop, self.program, self.icon, "Tee")
+            self.assertBounded(160)
+            self.assertOpenedNothingBut()
+
+
+# Schedule files ----------------------------------------------------------------
+
+SCHEDULE_START = "2026-12-15 10:10:00"
+POWERLESS_ROOT = ("setpriv", "--bounding-set", "-all", "--inh-caps", "-all", "--ambient-caps", "-all",
+                  "--securebits", "+noroot,+noroot_locked", "--")
+
+
+def _fifty_megabytes():
+    filler = b"09:00 Fuellzeile\r\n"
+    return filler * (50 * 1024 * 1024 // len(filler)) + b"10:00 Grosse Datei\r\n"
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class HostileScheduleTest(HostileInputCase):
+    def run_schedule(self, prepare, expected, limit_mib=SMALL_MEMORY_MIB, as_user=False):
+        """Start with the schedule file that prepare(path) makes; returns the tooltip window."""
+        with Desktop(tray="tint2") as self.desktop:
+            folder = HandPictures().write(self.desktop.tmp / "pictures", schedule=None)
+            prepare(folder / "Pendalo.Txt")
+            # Root reads a file without read permission all the same; without
+            # its capabilities (and unable to regain them) it cannot.
+            prefix = POWERLESS_ROOT if as_user and os.geteuid() == 0 else ()
+
+            self.start(folder, SCHEDULE_START, argv_prefix=prefix)
+
+            wait_for_tooltip(self.desktop, self.program, self.icon, expected, timeout=30)
+            self.assertBounded(limit_mib)
+            self.assertOpenedNothingBut()
+            return self.desktop.x.windows(title=pendalo.TOOLTIP_TITLE, pid=self.program.pid)[0]
+
+    def test_fifty_megabytes_of_lines_are_read_once_with_bounded_memory(self):
+        self.run_schedule(lambda path: path.write_bytes(_fifty_megabytes()), "Grosse Datei",
+                          limit_mib=400)
+
+    def test_zero_byte_ends_the_text_as_the_title_reads_it(self):
+        # The accessible name ends at the zero byte in any case; the width
+        # shows that the two hundred letters behind it are not drawn either.
+        tooltip = self.run_schedule(
+            lambda path: path.write_bytes(b"10:00 Tee\x00" + b"m" * 200 + b"\r\n"), "Tee")
+
+        self.assertLess(tooltip.width, 100)
+
+    def test_folder_in_place_of_the_file_reads_as_missing(self):
+        self.run_schedule(lambda path: path.mkdir(), MISSING_SCHEDULE)
+
+    def test_file_without_read_permission_reads_as_missing(self):
+        def prepare(path):
+            path.write_bytes(b"10:00 Geheim\r\n")
+            path.chmod(0)
+
+        self.run_schedule(prepare, MISSING_SCHEDULE, as_user=True)
+
+
+# The download page -------------------------------------------------------------
+
+# The program asks for http://www.pendalo.example/downl1de.htm through the
+# proxy that its environment names; the proxy here is a local server that
+# answers every request as the row's page does.
+
+def _page(link, date):
+    return (f'<html><body><table><tr><td><a href="{link}">pendalo.exe</a></td>'
+            f"<td>{date}</td><td>120 KB</td></tr></table></body></html>").encode("cp1252")
+
+
+class PageServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+    def __init__(self):
+        super().__init__(("127.0.0.1", 0), PageHandler)
+        self.mode = None
+        self.stopping = threading.Event()
+        self.requests = []
+
+    @property
+    def proxy(self):
+        return f"http://127.0.0.1:{self.server_address[1]}"
+
+
+class PageHandler(http.server.BaseHTTPRequestHandler):
+    # Every answer ends by itself: the endless body after this many bytes,
+    # the stalled one after this many seconds.
+    ENDLESS_LIMIT = 256 * 1024 * 1024
+    STALL_SECONDS = 60
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        self.server.requests.append(self.path)
+        getattr(self, f"answer_{self.server.mode}")()
+
+    def send_page(self, body, status=200, headers=()):
+        self.send_response(status)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def answer_endless(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.end_headers()
+        chunk = b"<tr><td>" + b"x" * 1000 + b"</td></tr>\r\n"
+        sent = 0
+        try:
+            while sent < self.ENDLESS_LIMIT and not self.server.stopping.is_set():
+                self.wfile.write(chunk)
+                sent += len(chunk)
+        except OSError:
+            pass  # the program has had enough and closed the connection
+
+    def answer_stall(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", "100000")
+        self.end_headers()
+        self.wfile.write(b"<html><body><table>")
+        self.wfile.flush()
+        self.server.stopping.wait(self.STALL_SECONDS)
+
+    def answer_binary(self):
+        noise = random.Random(7)
+        self.send_page(bytes(noise.randrange(256) for _ in range(256 * 1024)))
+
+    def answer_redirect_to_file(self):
+        self.send_page(_page("file:///etc/passwd", "1. April 2030"), status=302,
+                       headers=(("Location", "file:///etc/passwd"),))
+
+    def answer_file_link(self):
+        self.send_page(_page("file:///etc/passwd", "1. April 2030"))
+
+    def answer_javascript_link(self):
+        self.send_page(_page("javascript:alert('/')", "1. April 2030"))
+
+
+# name, the box the user sees, the button pressed in it
+PAGE_ROWS = (
+    ("endless", CHECK_FAILED, "OK"),
+    ("stall", CHECK_FAILED, "OK"),
+    ("binary", CHECK_FAILED, "OK"),
+    ("redirect_to_file", CHECK_FAILED, "OK"),
+    ("file_link", NEW_RELEASE, "Yes"),
+    ("javascript_link", NEW_RELEASE, "Yes"),
+)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class HostilePageTest(HostileInputCase):
+    def setUp(self):
+        self.server = PageServer()
+        thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        thread.start()
+
+        def stop():
+            self.server.stopping.set()
+            self.server.shutdown()
+            self.server.server_close()
+            thread.join(10)
+
+        self.addCleanup(stop)
+
+    def press(self, role, name, timeout=20):
+        node = self.desktop.a11y.wait_for_node(self.program.pid, timeout=timeout, role=role, name=name)
+        x, y = node.center
+        self.desktop.input.click(x, y)
+
+    def test_misbehaving_page_fails_safely_and_only_the_web_address_opens(self):
+        for mode, box_text, button in PAGE_ROWS:
+            with self.subTest(page=mode), Desktop(tray="trayer") as self.desktop:
+                self.server.mode = mode
+                self.server.requests.clear()
+                folder = HandPictures().write(self.desktop.tmp / "pictures", schedule="10:00 Tee\r\n")
+                proxy = {"http_proxy": self.server.proxy, "HTTP_PROXY": self.server.proxy,
+                         "no_proxy": None, "NO_PROXY": None}
+                self.start(folder, SCHEDULE_START, extra_env=proxy)
+
+                self.desktop.input.click(*self.icon.center)
+                self.press("filler", WEB_ADDRESS)
+                # The stalled page takes the fetch's whole time-out of 30 s.
+                self.desktop.a11y.wait_for_node(self.program.pid, timeout=60, name=box_text)
+                self.press("push button", button)
+
+                self.program.wait_until(self.desktop.xdg_open_calls, 20, "an address to be opened")
+                self.assertOpenedNothingBut(WEB_ADDRESS)
+                self.assertTrue(self.server.requests, "the page was not asked for")
+                self.assertBounded(SMALL_MEMORY_MIB)
