@@ -22,6 +22,7 @@ import unittest
 from PIL import Image
 
 from rig import Desktop, HandPictures, have_xvfb, pendalo, write_bmp
+from rig.website import proxy_environment
 
 WEB_ADDRESS = "http://www.pendalo.example/"  # CreditWeb, the dialog's web link
 MISSING_SCHEDULE = "Kann Pendalo.Txt nicht lesen"
@@ -234,9 +235,9 @@ class HostileScheduleTest(HostileInputCase):
 
 # The download page -------------------------------------------------------------
 
-# The program asks for http://www.pendalo.example/downl1de.htm through the
-# proxy that its environment names; the proxy here is a local server that
-# answers every request as the row's page does.
+# The program asks for its download page through the proxy that its
+# environment names (see rig/website.py); the proxy here is a loopback
+# server that answers every request as the row's page misbehaves.
 
 def _page(link, date):
     return (f'<html><body><table><tr><td><a href="{link}">pendalo.exe</a></td>'
@@ -252,9 +253,6 @@ class PageServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.stopping = threading.Event()
         self.requests = []
 
-    @property
-    def proxy(self):
-        return f"http://127.0.0.1:{self.server_address[1]}"
 
 
 class PageHandler(http.server.BaseHTTPRequestHandler):
@@ -353,9 +351,8 @@ class HostilePageTest(HostileInputCase):
                 self.server.mode = mode
                 self.server.requests.clear()
                 folder = HandPictures().write(self.desktop.tmp / "pictures", schedule="10:00 Tee\r\n")
-                proxy = {"http_proxy": self.server.proxy, "HTTP_PROXY": self.server.proxy,
-                         "no_proxy": None, "NO_PROXY": None}
-                self.start(folder, SCHEDULE_START, extra_env=proxy)
+                self.start(folder, SCHEDULE_START,
+                           extra_env=proxy_environment(self.server.server_address[1]))
 
                 self.desktop.input.click(*self.icon.center)
                 self.press("filler", WEB_ADDRESS)
