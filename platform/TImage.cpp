@@ -44,10 +44,13 @@ bool PixelDataCutShort(QFile& file) {
     } else {
         return false;
     }
-    if (width <= 0 || bitsPerPixel == 0)
+    if (width <= 0 || (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 &&
+                       bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32))
         return false;
+    // rows * rowBytes > available, without a product that could overflow.
     const std::int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-    return file.size() < static_cast<std::int64_t>(dataOffset) + rowBytes * height;
+    const std::int64_t available = file.size() - static_cast<std::int64_t>(dataOffset);
+    return height > 0 && (available < 0 || height > available / rowBytes);
 }
 
 } // namespace

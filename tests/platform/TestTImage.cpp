@@ -93,6 +93,14 @@ const FileCase kFileCases[] = {
          return bytes;
      },
      false},
+    // Found by fuzzing: the pixel data this header claims (318767108 x
+    // 67108875 pixels) overflowed the size computation.
+    {"ClaimTooLargeToMultiply",
+     [] {
+         return QByteArray::fromBase64(
+             "Qk1SAAAAAAAAAEYAAAAoAAAABAAAEwsAAAQAAAAgAAAAAAAAAAAA/wAAAQ==");
+     },
+     false},
     {"ZeroSize", [] { return QByteArray(); }, false},
     {"PngNamedBmp", [] { return PictureBytes("PNG"); }, false},
 };
