@@ -194,14 +194,14 @@ def _fifty_megabytes():
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
 class HostileScheduleTest(HostileInputCase):
-    def run_schedule(self, prepare, expected, limit_mib=SMALL_MEMORY_MIB, as_user=False):
+    def run_schedule(self, prepare, expected, limit_mib=SMALL_MEMORY_MIB, without_privileges=False):
         """Start with the schedule file that prepare(path) makes; returns the tooltip window."""
         with Desktop(tray="tint2") as self.desktop:
             folder = HandPictures().write(self.desktop.tmp / "pictures", schedule=None)
             prepare(folder / "Pendalo.Txt")
             # Root reads a file without read permission all the same; without
             # its capabilities (and unable to regain them) it cannot.
-            prefix = POWERLESS_ROOT if as_user and os.geteuid() == 0 else ()
+            prefix = POWERLESS_ROOT if without_privileges and os.geteuid() == 0 else ()
 
             self.start(folder, SCHEDULE_START, argv_prefix=prefix)
 
@@ -210,7 +210,7 @@ class HostileScheduleTest(HostileInputCase):
             self.assertOpenedNothingBut()
             return self.desktop.x.windows(title=pendalo.TOOLTIP_TITLE, pid=self.program.pid)[0]
 
-    def test_fifty_megabytes_of_lines_are_read_once_with_bounded_memory(self):
+    def test_fifty_megabytes_of_lines_are_read_with_bounded_memory(self):
         self.run_schedule(lambda path: path.write_bytes(_fifty_megabytes()), "Grosse Datei",
                           limit_mib=400)
 
@@ -230,7 +230,7 @@ class HostileScheduleTest(HostileInputCase):
             path.write_bytes(b"10:00 Geheim\r\n")
             path.chmod(0)
 
-        self.run_schedule(prepare, MISSING_SCHEDULE, as_user=True)
+        self.run_schedule(prepare, MISSING_SCHEDULE, without_privileges=True)
 
 
 # The download page -------------------------------------------------------------
