@@ -174,22 +174,22 @@ void TClockForm::ReportTip(const std::string& text) {
 std::optional<std::string> TClockForm::TakePendingTip() { return std::exchange(FPendingTip, {}); }
 
 void TClockForm::MinuteUpDownClick(TUpDown::Button) {
-    const int d = MinuteUpDown->Position() - FMinuteUpDownPos;
-    if (d == 1 || d == -2)
-        FPosition = (FPosition + 5) % 720;
-    else if (d == -1 || d == 2)
-        FPosition = (FPosition + 715) % 720;
-    FMinuteUpDownPos = MinuteUpDown->Position();
-    BuildClockIcon();
+    StepDial(MinuteUpDown, FMinuteUpDownPos, 5);
 }
 
 void TClockForm::StundeUpDownClick(TUpDown::Button) {
-    const int d = StundeUpDown->Position() - FStundeUpDownPos;
+    StepDial(StundeUpDown, FStundeUpDownPos, 60);
+}
+
+void TClockForm::StepDial(const TUpDown* upDown, std::int32_t& rememberedPos, std::int32_t step) {
+    // Only the change of the control's position counts; a wrap from the
+    // last position to the first is a step up, and the reverse a step down.
+    const int d = upDown->Position() - rememberedPos;
     if (d == 1 || d == -2)
-        FPosition = (FPosition + 60) % 720;
+        FPosition = (FPosition + step) % 720;
     else if (d == -1 || d == 2)
-        FPosition = (FPosition + 660) % 720;
-    FStundeUpDownPos = StundeUpDown->Position();
+        FPosition = (FPosition + 720 - step) % 720;
+    rememberedPos = upDown->Position();
     BuildClockIcon();
 }
 

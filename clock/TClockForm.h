@@ -63,6 +63,8 @@ private:
     void TimerTimer();
     void MinuteUpDownClick(TUpDown::Button button);
     void StundeUpDownClick(TUpDown::Button button);
+    // Steps the dial by `step` minutes in the direction the up-down moved.
+    void StepDial(const TUpDown* upDown, std::int32_t& rememberedPos, std::int32_t step);
     bool LoadHandPicture(TImage* control, char letter, std::int32_t& rememberedNumber,
                          std::int32_t number, std::int32_t& rememberedStamp);
     void ReportTip(const std::string& text);
