@@ -1,6 +1,7 @@
 #include "platform/TImage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
@@ -63,6 +64,10 @@ TImage::TImage(QWidget* parent, const char* name, int left, int top, int width, 
 }
 
 bool TImage::LoadFromFile(const QString& fileName) {
+    // Only a regular file can be a picture; opening a pipe of that name would
+    // wait for a writer and stop the clock.
+    if (!QFileInfo(fileName).isFile())
+        return false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || PixelDataCutShort(file) || !file.seek(0))
         return false;

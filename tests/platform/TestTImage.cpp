@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -129,6 +130,18 @@ TEST_P(LoadFromFileTest, LoadsOnlyWholeBitmaps_KeepingThePreviousPictureOtherwis
     } else {
         EXPECT_EQ(control.Picture(), previous.convertToFormat(QImage::Format_RGB32));
     }
+}
+
+TEST(PictureControlTest, RefusesAPipe_WithoutWaitingForAWriter) {
+    // Without the check this test blocks until CTest's time-out ends it.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("m05.bmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    TImage control(nullptr, "MinuteImage", 48, 8, 33, 33);
+
+    EXPECT_FALSE(control.LoadFromFile(path));
+    EXPECT_FALSE(control.HasPicture());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadFromFileTest, ::testing::ValuesIn(kFileCases),
