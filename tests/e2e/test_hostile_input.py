@@ -117,65 +117,78 @@ class HostileInputCase(unittest.TestCase):
 
 # Hand pictures ---------------------------------------------------------------
 
-# The clock starts at 10:02:29 showing 10:00 (h10, m00); its first tick, a
-# second later, moves to 10:05 and loads m05.bmp, which is the hostile file.
-# Its report then stays in the tooltip until the tick at 10:03.
-PICTURE_START = "2026-12-15 10:02:29"
+# Each clock starts at 10:02:15 showing 10:00 (h10, m00). Its tick at 10:03
+# moves it to 10:05 and loads m05.bmp, the hostile file, whose report then
+# stays in the tooltip until the tick at 10:04. (A start closer to 10:02:30
+# would race the start-up against the step of the dial.)
+PICTURE_START = "2026-12-15 10:02:15"
 GOOD_POSITION = 600
 HOSTILE_PICTURE = "m05.bmp"
+GREEN = (0, 160, 0)
 
 
-def _truncated(hands):
-    whole = bmp_bytes(hands.images[HOSTILE_PICTURE])
-    return whole[: len(whole) // 2]
+def _bmp_of(hands):
+    return bmp_bytes(hands.images[HOSTILE_PICTURE])
 
 
-# name, what m05.bmp becomes (bytes, or None for a folder of that name)
+# name, and what makes m05.bmp hostile: make(hands, path)
 PICTURE_ROWS = (
-    ("truncated", _truncated),
-    ("zero_size", lambda hands: b""),
-    ("huge_dimensions", lambda hands: with_dimensions(bmp_bytes(hands.images[HOSTILE_PICTURE]), 30000, 30000)),
-    ("dimensions_beyond_data", lambda hands: with_dimensions(bmp_bytes(hands.images[HOSTILE_PICTURE]), 4000, 4000)),
-    ("png_named_bmp", lambda hands: png_bytes(hands.images[HOSTILE_PICTURE])),
-    ("folder_named_bmp", lambda hands: None),
+    ("truncated", lambda hands, path: path.write_bytes(_bmp_of(hands)[: len(_bmp_of(hands)) // 2])),
+    ("zero_size", lambda hands, path: path.write_bytes(b"")),
+    ("huge_dimensions",
+     lambda hands, path: path.write_bytes(with_dimensions(_bmp_of(hands), 30000, 30000))),
+    ("dimensions_beyond_data",
+     lambda hands, path: path.write_bytes(with_dimensions(_bmp_of(hands), 4000, 4000))),
+    ("png_named_bmp", lambda hands, path: path.write_bytes(png_bytes(hands.images[HOSTILE_PICTURE]))),
+    ("folder_named_bmp", lambda hands, path: path.mkdir()),
+    # Opening a pipe waits for a writer: the clock would stop for good.
+    ("pipe_named_bmp", lambda hands, path: os.mkfifo(path)),
 )
 
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
 class HostilePictureTest(HostileInputCase):
     def test_broken_picture_is_reported_and_the_last_good_face_stays(self):
-        for name, make in PICTURE_ROWS:
-            with self.subTest(picture=name), Desktop(tray="tint2") as self.desktop:
-                hands = HandPictures()
-                folder = hands.write(self.desktop.tmp / "pictures", schedule="10:00 Tee\r\n",
-                                     omit=(HOSTILE_PICTURE,))
-                content = make(hands)
-                if content is None:
-                    (folder / HOSTILE_PICTURE).mkdir()
-                else:
-                    (folder / HOSTILE_PICTURE).write_bytes(content)
-
-                self.start(folder, PICTURE_START)
-
-                wait_for_tooltip(self.desktop, self.program, self.icon,
-                                 f"{HOSTILE_PICTURE} nicht gefunden")
-                pendalo.wait_for_face_in_tray(self.desktop, self.program, hands.face(GOOD_POSITION))
-                self.assertBounded(SMALL_MEMORY_MIB)
-                self.assertOpenedNothingBut()
-
-    def test_large_valid_picture_loads_with_bounded_memory(self):
-        # 2000 x 2000 pixels is a valid bitmap of 12 MB: it loads (no
-        # report), and the face is composed from it at every tick.
+        # All rows at once, one clock each in the same tray, so that they
+        # wait for the tick at 10:03 together.
         with Desktop(tray="tint2") as self.desktop:
             hands = HandPictures()
-            folder = hands.write(self.desktop.tmp / "pictures", schedule="10:00 Tee\r\n")
-            big = Image.new("RGB", (2000, 2000), (0, 0, 0))
-            big.paste(hands.images[HOSTILE_PICTURE], (0, 0))
+            clocks = []
+            for name, make in PICTURE_ROWS:
+                folder = hands.write(self.desktop.tmp / name, schedule="10:00 Tee\r\n",
+                                     omit=(HOSTILE_PICTURE,))
+                make(hands, folder / HOSTILE_PICTURE)
+                self.start(folder, PICTURE_START)
+                clocks.append((name, self.program, self.icon))
+
+            for name, self.program, self.icon in clocks:
+                with self.subTest(picture=name):
+                    wait_for_tooltip(self.desktop, self.program, self.icon,
+                                     f"{HOSTILE_PICTURE} nicht gefunden", timeout=90)
+                    pendalo.wait_for_face_in_tray(self.desktop, self.program,
+                                                  hands.face(GOOD_POSITION))
+                    self.assertBounded(SMALL_MEMORY_MIB)
+            self.assertOpenedNothingBut()
+
+    def test_large_valid_picture_loads_with_bounded_memory(self):
+        # 2000 x 2000 pixels is a valid bitmap of 12 MB. At 10:04 the clock
+        # shows 10:05 from the start, so m05.bmp is loaded at once, and the
+        # face is composed from it at every tick. Green but for its top-left
+        # pixel, it makes the whole icon green where a failed load would
+        # leave the tray without a face.
+        with Desktop(tray="tint2") as self.desktop:
+            folder = HandPictures().write(self.desktop.tmp / "pictures", schedule="10:00 Tee\r\n")
+            big = Image.new("RGB", (2000, 2000), GREEN)
+            big.putpixel((0, 0), (0, 0, 0))
             write_bmp(folder / HOSTILE_PICTURE, big)
 
-            self.start(folder, PICTURE_START)
+            self.start(folder, "2026-12-15 10:04:00")
 
             wait_for_tooltip(self.desktop, self.program, self.icon, "Tee")
+            # The hour hand points up to the left; the lower right stays green.
+            corner = (self.icon.x + self.icon.width - 4, self.icon.y + self.icon.height - 4)
+            self.program.wait_until(lambda: self.desktop.x.pixel(*corner) == GREEN, 20,
+                                    "the tray icon to show the green face")
             self.assertBounded(160)
             self.assertOpenedNothingBut()
 
