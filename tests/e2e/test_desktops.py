@@ -58,6 +58,8 @@ class DesktopChecks:
         place = self.wait_for_face()
 
         self.assertEqual(place[2:], self.face.size)
+        # One icon: no second item beside it, no icon window beside the item.
+        self.assertEqual(self.panel.icon_count(self.program), 1)
 
     def test_tooltip_shows_the_schedule_text(self):
         self.start()
