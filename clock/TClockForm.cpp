@@ -1,7 +1,7 @@
 #include "clock/TClockForm.h"
 
-#include "clock/DialPosition.h"
-#include "clock/FaceComposer.h"
+#include "dial/DialPosition.h"
+#include "dial/FaceComposer.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
 #include "platform/TTrayIcon.h"
