@@ -7,8 +7,10 @@
 // it shows the clock window as a preview of the hand pictures.
 
 #include "clock/TClockForm.h"
+#include "platform/PictureIcon.h"
 #include "platform/QuitSignals.h"
 #include "platform/TApplication.h"
+#include "platform/WaylandDecoration.h"
 #include "support/copyrite.h"
 #include "support/zusatz.h"
 #include "ui/TInfoForm.h"
@@ -18,7 +20,8 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
-    app.SetIcon(QIcon(QStringLiteral(":/pendalo.png")));
+    SkipClientFramesWhereCompositorDrawsThem();
+    app.SetIcon(PictureIcon(ReadPicture(QStringLiteral(":/pendalo.png"), "png")));
     InstallQuitSignals();
 
     InitLanguage();
