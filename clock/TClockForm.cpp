@@ -2,6 +2,7 @@
 
 #include "dial/DialPosition.h"
 #include "dial/FaceComposer.h"
+#include "platform/PictureIcon.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
 #include "platform/TTrayIcon.h"
@@ -20,7 +21,9 @@ TClockForm* ClockForm = nullptr;
 namespace {
 constexpr QSize kPictureControl(33, 33);
 
-QString Shown(const std::string& bytes) { return QString::fromStdString(UserTextToUtf8(bytes)); }
+QString Shown(const std::string& bytes) {
+    return QString::fromStdString(UserTextToUtf8(bytes));
+}
 } // namespace
 
 TClockForm::TClockForm()
@@ -104,11 +107,10 @@ void TClockForm::FormCreate() {
     FTrayIcon = new TTrayIcon(this);
     // Queued, so that a dialog opened from the tray runs its loop from the
     // main loop rather than inside the tray's own event handling.
-    connect(FTrayIcon, &TTrayIcon::Message, this,
-            [this](int message, QPoint pointer) {
-                RunHandler([&] { WMTrayIcon(message, pointer); });
-            },
-            Qt::QueuedConnection);
+    connect(
+        FTrayIcon, &TTrayIcon::Message, this,
+        [this](int message, QPoint pointer) { RunHandler([&] { WMTrayIcon(message, pointer); }); },
+        Qt::QueuedConnection);
     FTrayIcon->Add(Application->Icon(), Shown(Application->Title()));
 }
 
@@ -132,8 +134,7 @@ void TClockForm::TimerTimer() {
 
 void TClockForm::BuildClockIcon() {
     ZeitEdit->setText(QString::fromStdString(DialTimeText(FPosition)));
-    if (!LoadHandPicture(StundeImage, 'h', FStundeIndex, HourPictureNumber(FPosition),
-                         FStundeTime))
+    if (!LoadHandPicture(StundeImage, 'h', FStundeIndex, HourPictureNumber(FPosition), FStundeTime))
         return;
     if (!LoadHandPicture(MinuteImage, 'm', FMinuteIndex, MinutePictureNumber(FPosition),
                          FMinuteTime))
@@ -142,11 +143,11 @@ void TClockForm::BuildClockIcon() {
     auto picture = [](const TImage* control) {
         return control->HasPicture() ? std::optional<QImage>(control->Picture()) : std::nullopt;
     };
-    const ComposedFace face = ComposeFace(picture(StundeImage), picture(MinuteImage),
-                                          kPictureControl);
+    const ComposedFace face =
+        ComposeFace(picture(StundeImage), picture(MinuteImage), kPictureControl);
     Uhr->SetPicture(face.Uhr);
     Maske->SetPicture(face.Maske);
-    Application->SetIcon(QIcon(QPixmap::fromImage(face.Icon)));
+    Application->SetIcon(PictureIcon(face.Icon));
     UhrIcon->SetIconPicture(face.Icon);
 }
 
@@ -177,7 +178,9 @@ void TClockForm::ReportTip(const std::string& text) {
         FPendingTip = text;
 }
 
-std::optional<std::string> TClockForm::TakePendingTip() { return std::exchange(FPendingTip, {}); }
+std::optional<std::string> TClockForm::TakePendingTip() {
+    return std::exchange(FPendingTip, {});
+}
 
 void TClockForm::MinuteUpDownClick(TUpDown::Button) {
     StepDial(MinuteUpDown, FMinuteUpDownPos, 5);

@@ -45,6 +45,21 @@ class DesktopChecks:
         self.desktop.move(*AWAY)
         return self.panel.wait_for_face(self.program, self.face, timeout=timeout)
 
+    def wait_for_one_icon(self):
+        # One icon: no second item beside it, no icon window beside the item.
+        # A program that moves from one kind of icon to the other may show
+        # both for a moment.
+        counts = []
+
+        def one():
+            counts[:] = [self.panel.icon_count(self.program)]
+            return counts[0] == 1
+
+        try:
+            self.program.wait_until(one, 10, "exactly one icon of the program")
+        except AssertionError as error:
+            raise AssertionError(f"{error}\nicons seen: {counts}") from None
+
     def dialogs(self):
         # In tray mode the information dialog is the program's only window
         # with the program's title.
@@ -58,6 +73,7 @@ class DesktopChecks:
         place = self.wait_for_face()
 
         self.assertEqual(place[2:], self.face.size)
+        self.assertEqual(self.panel.icon_count(self.program), 1)
 
     def test_tooltip_shows_the_schedule_text(self):
         self.start()
@@ -88,6 +104,7 @@ class DesktopChecks:
         self.panel.start()
 
         self.wait_for_face(timeout=30)
+        self.wait_for_one_icon()
 
     def test_clock_started_before_the_panel_gets_its_icon_when_the_panel_comes(self):
         self.start(start_panel=False)
@@ -98,6 +115,7 @@ class DesktopChecks:
         self.panel.start()
 
         self.wait_for_face(timeout=30)
+        self.wait_for_one_icon()
 
     def test_terminate_ends_with_code_0_and_the_icon_goes(self):
         self.start()

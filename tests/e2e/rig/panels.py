@@ -127,6 +127,11 @@ class Panel:
         pointer off it (the waits of StatusNotifierPanel do so)."""
         raise NotImplementedError
 
+    def icon_count(self, program):
+        """How many icons the program has in the panel: embedded windows and
+        registered items together."""
+        raise NotImplementedError
+
     def wait_for_icon(self, program, timeout=20):
         """The place of program's icon once the panel shows it."""
         return program.wait_until(lambda: self.icon_place(program), timeout,
@@ -252,6 +257,9 @@ class XEmbedPanel(Panel):
     def icon_shown(self, pid):
         return self.running and bool(self.host.icons(pid))
 
+    def icon_count(self, program):
+        return len(self.host.icons(program.pid)) if self.running else 0
+
     def wait_for_tooltip(self, program, text, timeout=20):
         """Hover over the icon until the program's own tooltip window shows
         text, read over AT-SPI (rig.popups.TrayIconPointer)."""
@@ -286,6 +294,9 @@ class StatusNotifierPanel(Panel):
 
     def _registered(self, program):
         return self.running and self.item(program) is not None
+
+    def icon_count(self, program):
+        return len(self.items.items_of(program)) if self.running else 0
 
     def icon_picture(self, item):
         """The item's largest pixmap over the panel's background, and its
@@ -434,17 +445,6 @@ class XfcePanel(StatusNotifierPanel):
         window = self._window()
         return None if window is None else (window.x, window.y, window.width, window.height)
 
-    def icon_window(self, program):
-        """The program's own icon window embedded in the panel (XEmbed), or None."""
-        panel = self._window() if self.running else None
-        if panel is None:
-            return None
-        for wid in self.desktop.x.descendants(panel.id):
-            window = self.desktop.x.window(wid)
-            if window is not None and window.mapped and window.pid == program.pid:
-                return window
-        return None
-
     def icon_place(self, program):
         place = super().icon_place(program)
         if place is not None or self.item(program) is not None:
@@ -452,13 +452,23 @@ class XfcePanel(StatusNotifierPanel):
         window = self.icon_window(program)
         return None if window is None else (window.x, window.y, window.width, window.height)
 
-    def icon_shown(self, pid):
-        if super().icon_shown(pid):
-            return True
+    def _embedded(self, pid):
         panel = self._window() if self.running else None
-        return panel is not None and any(
-            w is not None and w.mapped and w.pid == pid
-            for w in map(self.desktop.x.window, self.desktop.x.descendants(panel.id)))
+        if panel is None:
+            return []
+        return [w for w in map(self.desktop.x.window, self.desktop.x.descendants(panel.id))
+                if w is not None and w.mapped and w.pid == pid]
+
+    def icon_window(self, program):
+        """The program's own icon window embedded in the panel (XEmbed), or None."""
+        found = self._embedded(program.pid)
+        return found[0] if found else None
+
+    def icon_shown(self, pid):
+        return super().icon_shown(pid) or bool(self._embedded(pid))
+
+    def icon_count(self, program):
+        return super().icon_count(program) + len(self._embedded(program.pid))
 
 
 def make_panel(desktop, kind):

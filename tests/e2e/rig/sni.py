@@ -93,17 +93,23 @@ class ItemReader:
         except GLib.Error:
             return None
 
-    def item_of(self, program):
-        """The item that program has registered with the watcher, or None."""
+    def items_of(self, program):
+        """Every item that program has registered with the watcher."""
         if self.watcher_owner() is None:
-            return None
+            return []
+        found = []
         for item in self.items():
             try:
                 if self.bus_name_pid(item[0]) == program.pid:
-                    return item
+                    found.append(item)
             except GLib.Error:
                 continue  # an item whose connection has just gone
-        return None
+        return found
+
+    def item_of(self, program):
+        """The (first) item that program has registered with the watcher, or None."""
+        found = self.items_of(program)
+        return found[0] if found else None
 
     def bus_name_pid(self, bus_name):
         (pid,) = self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",

@@ -209,6 +209,11 @@ class X11:
         return (window.x - left, window.y - top, window.width + left + right,
                 window.height + top + bottom)
 
+    def wait_for_frame(self, wid, timeout=10):
+        """The outer rectangle of client window wid once its manager has
+        framed it (see `frame`)."""
+        return wait_until(lambda: self.frame(wid), timeout, f"a frame around window {wid:#x}")
+
     def allowed_actions(self, wid):
         """Atom names in _NET_WM_ALLOWED_ACTIONS ("_NET_WM_ACTION_MOVE", ...),
         or None while the manager has set none."""
