@@ -7,7 +7,9 @@
 // it shows the clock window as a preview of the hand pictures.
 
 #include "clock/TClockForm.h"
+#include "platform/FolderGuard.h"
 #include "platform/QuitSignals.h"
+#include "platform/StartFolder.h"
 #include "platform/TApplication.h"
 #include "support/copyrite.h"
 #include "support/zusatz.h"
@@ -18,6 +20,10 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
+    RememberStartFolder();
+    // One clock in the tray per face folder: a second start there ends here.
+    if (app.ParamCount() == 0 && !ClaimFaceFolder(StartFolder()))
+        return 0;
     app.SetIcon(QIcon(QStringLiteral(":/pendalo.png")));
     InstallQuitSignals();
 

@@ -2,6 +2,7 @@
 
 #include "clock/DialPosition.h"
 #include "clock/FaceComposer.h"
+#include "platform/StartFolder.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
 #include "platform/TTrayIcon.h"
@@ -115,6 +116,14 @@ void TClockForm::FormDestroy() {
 }
 
 void TClockForm::TimerTimer() {
+    // A face folder made anew at its path holds other files: what was
+    // remembered of the old ones says nothing about them, so the pictures and
+    // the schedule are looked at as at start.
+    if (ReturnToStartFolder()) {
+        FStundeIndex = FMinuteIndex = -1;
+        FStundeTime = FMinuteTime = 0;
+        ZeitFileTime = -1;
+    }
     FPosition = DialPositionNow();
     const std::string text = TextForNow();
     Application->SetTitle(text);
