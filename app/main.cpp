@@ -7,9 +7,9 @@
 // it shows the clock window as a preview of the hand pictures.
 
 #include "clock/TClockForm.h"
+#include "os/StartFolder.h"
 #include "platform/FolderGuard.h"
 #include "platform/QuitSignals.h"
-#include "platform/StartFolder.h"
 #include "platform/TApplication.h"
 #include "support/copyrite.h"
 #include "support/zusatz.h"

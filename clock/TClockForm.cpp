@@ -1,8 +1,8 @@
 #include "clock/TClockForm.h"
 
-#include "clock/DialPosition.h"
-#include "clock/FaceComposer.h"
-#include "platform/StartFolder.h"
+#include "dial/DialPosition.h"
+#include "dial/FaceComposer.h"
+#include "os/StartFolder.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
 #include "platform/TTrayIcon.h"

@@ -1,4 +1,4 @@
-#include "platform/StartFolder.h"
+#include "os/StartFolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

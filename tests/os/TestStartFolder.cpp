@@ -1,6 +1,6 @@
 // The start folder: the program returns to the folder at its start path when
 // that folder has been deleted or moved away and made anew.
-#include "platform/StartFolder.h"
+#include "os/StartFolder.h"
 
 #include <gtest/gtest.h>
 
