@@ -3,6 +3,7 @@
 #include "dial/DialPosition.h"
 #include "dial/FaceComposer.h"
 #include "os/StartFolder.h"
+#include "platform/PictureIcon.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
 #include "platform/TTrayIcon.h"
@@ -21,7 +22,9 @@ TClockForm* ClockForm = nullptr;
 namespace {
 constexpr QSize kPictureControl(33, 33);
 
-QString Shown(const std::string& bytes) { return QString::fromStdString(UserTextToUtf8(bytes)); }
+QString Shown(const std::string& bytes) {
+    return QString::fromStdString(UserTextToUtf8(bytes));
+}
 } // namespace
 
 TClockForm::TClockForm()
@@ -38,6 +41,10 @@ TClockForm::TClockForm()
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setTimerType(Qt::PreciseTimer);
+    // The first tick comes a second after start, once the message loop runs
+    // and all three windows exist, so the title and the tooltip get the
+    // schedule's text at once rather than at the next full minute. Each tick
+    // then sets the interval up to the next minute (TickIntervalOf).
     Timer->setInterval(1000);
     StundeImage = new TImage(this, "StundeImage", 8, 8, 33, 33);
     MinuteImage = new TImage(this, "MinuteImage", 48, 8, 33, 33);
@@ -101,11 +108,10 @@ void TClockForm::FormCreate() {
     FTrayIcon = new TTrayIcon(this);
     // Queued, so that a dialog opened from the tray runs its loop from the
     // main loop rather than inside the tray's own event handling.
-    connect(FTrayIcon, &TTrayIcon::Message, this,
-            [this](int message, QPoint pointer) {
-                RunHandler([&] { WMTrayIcon(message, pointer); });
-            },
-            Qt::QueuedConnection);
+    connect(
+        FTrayIcon, &TTrayIcon::Message, this,
+        [this](int message, QPoint pointer) { RunHandler([&] { WMTrayIcon(message, pointer); }); },
+        Qt::QueuedConnection);
     FTrayIcon->Add(Application->Icon(), Shown(Application->Title()));
 }
 
@@ -137,8 +143,7 @@ void TClockForm::TimerTimer() {
 
 void TClockForm::BuildClockIcon() {
     ZeitEdit->setText(QString::fromStdString(DialTimeText(FPosition)));
-    if (!LoadHandPicture(StundeImage, 'h', FStundeIndex, HourPictureNumber(FPosition),
-                         FStundeTime))
+    if (!LoadHandPicture(StundeImage, 'h', FStundeIndex, HourPictureNumber(FPosition), FStundeTime))
         return;
     if (!LoadHandPicture(MinuteImage, 'm', FMinuteIndex, MinutePictureNumber(FPosition),
                          FMinuteTime))
@@ -147,11 +152,11 @@ void TClockForm::BuildClockIcon() {
     auto picture = [](const TImage* control) {
         return control->HasPicture() ? std::optional<QImage>(control->Picture()) : std::nullopt;
     };
-    const ComposedFace face = ComposeFace(picture(StundeImage), picture(MinuteImage),
-                                          kPictureControl);
+    const ComposedFace face =
+        ComposeFace(picture(StundeImage), picture(MinuteImage), kPictureControl);
     Uhr->SetPicture(face.Uhr);
     Maske->SetPicture(face.Maske);
-    Application->SetIcon(QIcon(QPixmap::fromImage(face.Icon)));
+    Application->SetIcon(PictureIcon(face.Icon));
     UhrIcon->SetIconPicture(face.Icon);
 }
 
@@ -169,6 +174,8 @@ bool TClockForm::LoadHandPicture(TImage* control, char letter, std::int32_t& rem
     }
     const bool result = !changed || control->LoadFromFile(QString::fromStdString(name));
     if (!result)
+        // German in every language, as the program has always written its
+        // reports about the user's own files (see ScheduleFailureText).
         ReportTip(name + " nicht gefunden");
     return result;
 }
@@ -180,7 +187,9 @@ void TClockForm::ReportTip(const std::string& text) {
         FPendingTip = text;
 }
 
-std::optional<std::string> TClockForm::TakePendingTip() { return std::exchange(FPendingTip, {}); }
+std::optional<std::string> TClockForm::TakePendingTip() {
+    return std::exchange(FPendingTip, {});
+}
 
 void TClockForm::MinuteUpDownClick(TUpDown::Button) {
     StepDial(MinuteUpDown, FMinuteUpDownPos, 5);
