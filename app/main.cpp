@@ -7,6 +7,8 @@
 // it shows the clock window as a preview of the hand pictures.
 
 #include "clock/TClockForm.h"
+#include "os/StartFolder.h"
+#include "platform/FolderGuard.h"
 #include "platform/PictureIcon.h"
 #include "platform/QuitSignals.h"
 #include "platform/TApplication.h"
@@ -21,6 +23,10 @@
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     SkipClientFramesWhereCompositorDrawsThem();
+    RememberStartFolder();
+    // One clock in the tray per face folder: a second start there ends here.
+    if (app.ParamCount() == 0 && !ClaimFaceFolder(StartFolder()))
+        return 0;
     app.SetIcon(PictureIcon(ReadPicture(QStringLiteral(":/pendalo.png"), "png")));
     InstallQuitSignals();
 
