@@ -1,7 +1,8 @@
 #include "clock/TClockForm.h"
 
-#include "clock/DialPosition.h"
-#include "clock/FaceComposer.h"
+#include "dial/DialPosition.h"
+#include "dial/FaceComposer.h"
+#include "platform/PictureIcon.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
 #include "platform/TTrayIcon.h"
@@ -20,7 +21,9 @@ TClockForm* ClockForm = nullptr;
 namespace {
 constexpr QSize kPictureControl(33, 33);
 
-QString Shown(const std::string& bytes) { return QString::fromStdString(UserTextToUtf8(bytes)); }
+QString Shown(const std::string& bytes) {
+    return QString::fromStdString(UserTextToUtf8(bytes));
+}
 } // namespace
 
 TClockForm::TClockForm()
@@ -129,8 +132,7 @@ void TClockForm::TimerTimer() {
 
 void TClockForm::BuildClockIcon() {
     ZeitEdit->setText(QString::fromStdString(DialTimeText(FPosition)));
-    if (!LoadHandPicture(StundeImage, 'h', FStundeIndex, HourPictureNumber(FPosition),
-                         FStundeTime))
+    if (!LoadHandPicture(StundeImage, 'h', FStundeIndex, HourPictureNumber(FPosition), FStundeTime))
         return;
     if (!LoadHandPicture(MinuteImage, 'm', FMinuteIndex, MinutePictureNumber(FPosition),
                          FMinuteTime))
@@ -139,11 +141,11 @@ void TClockForm::BuildClockIcon() {
     auto picture = [](const TImage* control) {
         return control->HasPicture() ? std::optional<QImage>(control->Picture()) : std::nullopt;
     };
-    const ComposedFace face = ComposeFace(picture(StundeImage), picture(MinuteImage),
-                                          kPictureControl);
+    const ComposedFace face =
+        ComposeFace(picture(StundeImage), picture(MinuteImage), kPictureControl);
     Uhr->SetPicture(face.Uhr);
     Maske->SetPicture(face.Maske);
-    Application->SetIcon(QIcon(QPixmap::fromImage(face.Icon)));
+    Application->SetIcon(PictureIcon(face.Icon));
     UhrIcon->SetIconPicture(face.Icon);
 }
 
@@ -177,7 +179,9 @@ QImage TClockForm::TrayPicture() const {
                                  : Application->Icon().pixmap(QSize(32, 32)).toImage();
 }
 
-std::optional<std::string> TClockForm::TakePendingTip() { return std::exchange(FPendingTip, {}); }
+std::optional<std::string> TClockForm::TakePendingTip() {
+    return std::exchange(FPendingTip, {});
+}
 
 void TClockForm::MinuteUpDownClick(TUpDown::Button) {
     StepDial(MinuteUpDown, FMinuteUpDownPos, 5);

@@ -1,6 +1,7 @@
 #include "platform/TTrayIcon.h"
 
 #include "platform/DesktopNotification.h"
+#include "platform/PictureIcon.h"
 #include "platform/StatusNotifierItem.h"
 #include "support/zusatz.h"
 
@@ -10,7 +11,6 @@
 #include <QHelpEvent>
 #include <QIcon>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -119,7 +119,7 @@ void TTrayIcon::Modify(const QImage& face, const QString& title) {
         FItem->SetToolTipTitle(title);
     }
     if (FXEmbed && faceChanged)
-        FXEmbed->setIcon(QIcon(QPixmap::fromImage(face)));
+        FXEmbed->setIcon(PictureIcon(face));
 }
 
 void TTrayIcon::Delete() {
@@ -159,7 +159,7 @@ void TTrayIcon::UseXEmbed() {
     if (!FXEmbed && XEmbedPossible()) {
         auto* icon = new XEmbedTrayIcon(this);
         connect(icon, &XEmbedTrayIcon::Pointer, this, &TTrayIcon::Message);
-        icon->setIcon(QIcon(QPixmap::fromImage(FFace)));
+        icon->setIcon(PictureIcon(FFace));
         icon->show();
         FXEmbed = icon;
     }

@@ -6,6 +6,7 @@
 #include "support/TextCodec.h"
 #include "support/copyrite.h"
 #include "support/zusatz.h"
+#include "ui/WebLink.h"
 #include "web/Links.h"
 
 #include <QEventLoop>

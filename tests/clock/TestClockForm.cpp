@@ -2,14 +2,14 @@
 // steps, hand pictures loaded from a folder of test pictures, the failure
 // report, and the tray's pointer messages.
 #include "clock/TClockForm.h"
-#include "platform/LocalClock.h"
+#include "os/LocalClock.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
+#include "platform/TLabel.h"
 #include "platform/TTrayIcon.h"
 #include "schedule/Texte.h"
 #include "ui/TInfoForm.h"
 #include "ui/TToolTipForm.h"
-#include "platform/TLabel.h"
 
 #include <QDir>
 #include <QLineEdit>
