@@ -24,7 +24,9 @@
 namespace {
 // Each test picture carries its own number in pixel (1, 1), so a test can
 // tell which file a control holds.
-QRgb Marker(char letter, int number) { return qRgb(letter == 'h' ? 200 : 100, number, 7); }
+QRgb Marker(char letter, int number) {
+    return qRgb(letter == 'h' ? 200 : 100, number, 7);
+}
 
 void WritePicture(const QDir& dir, char letter, int number) {
     QImage image(32, 32, QImage::Format_RGB32);
@@ -85,7 +87,7 @@ TEST_F(ClockFormTest, PreviewStartsAtTwelveWithTheFirstPictures) {
 TEST_F(ClockFormTest, UpDownClicksStepTheDialAndWrap) {
     struct Case {
         const char* name;
-        std::vector<std::pair<TUpDown*TClockForm::*, Up>> clicks;
+        std::vector<std::pair<TUpDown * TClockForm::*, Up>> clicks;
         const char* shown;
     } cases[] = {
         {"minute up", {{&TClockForm::MinuteUpDown, Up::Up}}, "00:05"},
