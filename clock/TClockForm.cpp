@@ -20,7 +20,9 @@ TClockForm* ClockForm = nullptr;
 namespace {
 constexpr QSize kPictureControl(33, 33);
 
-QString Shown(const std::string& bytes) { return QString::fromStdString(UserTextToUtf8(bytes)); }
+QString Shown(const std::string& bytes) {
+    return QString::fromStdString(UserTextToUtf8(bytes));
+}
 } // namespace
 
 TClockForm::TClockForm()
@@ -100,11 +102,10 @@ void TClockForm::FormCreate() {
     FTrayIcon = new TTrayIcon(this);
     // Queued, so that a dialog opened from the tray runs its loop from the
     // main loop rather than inside the tray's own event handling.
-    connect(FTrayIcon, &TTrayIcon::Message, this,
-            [this](int message, QPoint pointer) {
-                RunHandler([&] { WMTrayIcon(message, pointer); });
-            },
-            Qt::QueuedConnection);
+    connect(
+        FTrayIcon, &TTrayIcon::Message, this,
+        [this](int message, QPoint pointer) { RunHandler([&] { WMTrayIcon(message, pointer); }); },
+        Qt::QueuedConnection);
     FTrayIcon->Add(Application->Icon(), Shown(Application->Title()));
 }
 
@@ -128,8 +129,7 @@ void TClockForm::TimerTimer() {
 
 void TClockForm::BuildClockIcon() {
     ZeitEdit->setText(QString::fromStdString(DialTimeText(FPosition)));
-    if (!LoadHandPicture(StundeImage, 'h', FStundeIndex, HourPictureNumber(FPosition),
-                         FStundeTime))
+    if (!LoadHandPicture(StundeImage, 'h', FStundeIndex, HourPictureNumber(FPosition), FStundeTime))
         return;
     if (!LoadHandPicture(MinuteImage, 'm', FMinuteIndex, MinutePictureNumber(FPosition),
                          FMinuteTime))
@@ -138,8 +138,8 @@ void TClockForm::BuildClockIcon() {
     auto picture = [](const TImage* control) {
         return control->HasPicture() ? std::optional<QImage>(control->Picture()) : std::nullopt;
     };
-    const ComposedFace face = ComposeFace(picture(StundeImage), picture(MinuteImage),
-                                          kPictureControl);
+    const ComposedFace face =
+        ComposeFace(picture(StundeImage), picture(MinuteImage), kPictureControl);
     Uhr->SetPicture(face.Uhr);
     Maske->SetPicture(face.Maske);
     Application->SetIcon(QIcon(QPixmap::fromImage(face.Icon)));
@@ -171,7 +171,9 @@ void TClockForm::ReportTip(const std::string& text) {
         FPendingTip = text;
 }
 
-std::optional<std::string> TClockForm::TakePendingTip() { return std::exchange(FPendingTip, {}); }
+std::optional<std::string> TClockForm::TakePendingTip() {
+    return std::exchange(FPendingTip, {});
+}
 
 void TClockForm::MinuteUpDownClick(TUpDown::Button) {
     StepDial(MinuteUpDown, FMinuteUpDownPos, 5);
@@ -195,43 +197,27 @@ void TClockForm::StepDial(const TUpDown* upDown, std::int32_t& rememberedPos, st
 
 void TClockForm::WMTrayIcon(int message, QPoint pointer) {
     switch (message) {
-    case TTrayIcon::MouseMove: {
+    case TTrayIcon::MouseMove:
         if (FInfoShowing || !ToolTipForm)
             return;
         if (pointer.x() == FLastX && pointer.y() == FLastY)
             return;
         FLastX = pointer.x();
         FLastY = pointer.y();
-        const QSize outer = ToolTipForm->frameGeometry().size();
-        const WindowPlace place =
-            PlaceBesidePointer(pointer.x(), pointer.y(), outer.width(), outer.height());
-        ToolTipForm->move(place.Left, place.Top);
-        ToolTipForm->Timer->stop();
-        ToolTipForm->Timer->start();
-        ToolTipForm->show();
-        ToolTipForm->raise();
+        ToolTipForm->ShowBeside(pointer);
         break;
-    }
     case TTrayIcon::LeftButtonUp:
-    case TTrayIcon::RightButtonUp: {
+    case TTrayIcon::RightButtonUp:
         if (ToolTipForm)
             ToolTipForm->hide();
         if (!InfoForm)
             return;
-        const QSize outer = InfoForm->frameGeometry().size();
-        const WindowPlace place =
-            PlaceBesidePointer(pointer.x(), pointer.y(), outer.width(), outer.height());
-        InfoForm->move(place.Left, place.Top);
         FInfoShowing = true;
-        if (InfoForm->isVisible()) {
-            InfoForm->raise();
-            InfoForm->activateWindow();
-            return;
-        }
-        InfoForm->ShowModal();
-        FInfoShowing = false;
+        // A dialog open already only moves; the call that opened it clears
+        // the flag when it closes.
+        if (InfoForm->ShowBeside(pointer))
+            FInfoShowing = false;
         break;
-    }
     default:
         break;
     }

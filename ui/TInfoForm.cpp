@@ -2,10 +2,12 @@
 
 #include "platform/TApplication.h"
 #include "platform/TLabel.h"
+#include "platform/WindowFrame.h"
 #include "support/Release.h"
 #include "support/TextCodec.h"
 #include "support/copyrite.h"
 #include "support/zusatz.h"
+#include "ui/PointerPlacement.h"
 #include "web/Links.h"
 
 #include <QEventLoop>
@@ -24,8 +26,12 @@ constexpr const char* kCompiler = "GNU C++ " __VERSION__;
 constexpr const char* kCompiler = "C++";
 #endif
 
-QString FromAnsi(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
-std::string ToAnsi(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
+QString FromAnsi(const std::string& bytes) {
+    return QString::fromStdString(Cp1252ToUtf8(bytes));
+}
+std::string ToAnsi(const QString& text) {
+    return Utf8ToCp1252(text.toStdString());
+}
 } // namespace
 
 TInfoForm::TInfoForm()
@@ -82,9 +88,12 @@ TInfoForm::TInfoForm()
         blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
         link->setPalette(blue);
         link->setCursor(Qt::PointingHandCursor);
+        link->SetLink(true);
     }
-    connect(Schliessen, &QPushButton::clicked, this, [this] { RunHandler([this] { SchliessenClick(); }); });
-    connect(Beenden, &QPushButton::clicked, this, [this] { RunHandler([this] { BeendenClick(); }); });
+    connect(Schliessen, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { SchliessenClick(); }); });
+    connect(Beenden, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { BeendenClick(); }); });
     connect(eMailTxt, &TLabel::Clicked, this, [this] { RunHandler([this] { eMailTxtClick(); }); });
     connect(InternetTxt, &TLabel::Clicked, this,
             [this] { RunHandler([this] { InternetTxtClick(); }); });
@@ -122,6 +131,23 @@ void TInfoForm::FormCreate() {
     InternetTxt->SetCaption(FromAnsi(CreditWeb));
 }
 
+bool TInfoForm::ShowBeside(QPoint pointer) {
+    const QMargins frame = WindowFrame(this);
+    const WindowPlace place =
+        PlaceBesidePointer(pointer.x(), pointer.y(), width() + frame.left() + frame.right(),
+                           height() + frame.top() + frame.bottom());
+    // The client area goes inside the frame's borders; the window manager
+    // keeps it where it is asked to be and draws the frame around it.
+    setGeometry(QRect(QPoint(place.Left + frame.left(), place.Top + frame.top()), size()));
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return false;
+    }
+    ShowModal();
+    return true;
+}
+
 void TInfoForm::ShowModal() {
     QEventLoop loop;
     FModalLoop = &loop;
@@ -149,7 +175,9 @@ void TInfoForm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TInfoForm::SchliessenClick() { close(); }
+void TInfoForm::SchliessenClick() {
+    close();
+}
 
 void TInfoForm::BeendenClick() {
     // Ends every event loop, the dialog's as well, and so the program.

@@ -5,6 +5,7 @@
 // beside the pointer.
 
 #include <QDialog>
+#include <QPoint>
 
 class QEventLoop;
 class QPushButton;
@@ -36,6 +37,13 @@ public:
     TLabel* ReleaseTxt;
     QPushButton* Schliessen;
     QPushButton* Beenden;
+
+    // Places the dialog beside the pointer (screen pixels) by its outer
+    // size, frame included, also at its first showing. When the dialog is
+    // open already it only comes to the front there, and the result is
+    // false. Otherwise it is shown as by ShowModal, and the result is true
+    // once it has been closed.
+    bool ShowBeside(QPoint pointer);
 
     // Shows the dialog and returns when it has been closed. Unlike
     // QDialog::exec, the program's other windows and its tray icon keep
