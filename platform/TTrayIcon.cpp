@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -15,12 +18,15 @@ constexpr const char* kTrayWindowClass = "QSystemTrayIconSys";
 
 TTrayIcon::TTrayIcon(QObject* parent) : QSystemTrayIcon(parent) {
     qApp->installEventFilter(this);
+    qApp->installNativeEventFilter(this);
     connect(this, &QSystemTrayIcon::activated, this, &TTrayIcon::Activated);
 }
 
 TTrayIcon::~TTrayIcon() {
-    if (qApp)
+    if (qApp) {
+        qApp->removeNativeEventFilter(this);
         qApp->removeEventFilter(this);
+    }
 }
 
 void TTrayIcon::Add(const QIcon& icon, const QString& title) {
@@ -37,7 +43,9 @@ void TTrayIcon::Modify(const QIcon& icon, const QString& title) {
     UpdateHostTooltip(title);
 }
 
-void TTrayIcon::Delete() { hide(); }
+void TTrayIcon::Delete() {
+    hide();
+}
 
 bool TTrayIcon::IsTrayWindow(QObject* object) {
     return object && object->isWidgetType() &&
@@ -64,7 +72,8 @@ bool TTrayIcon::event(QEvent* event) {
 }
 
 bool TTrayIcon::eventFilter(QObject* watched, QEvent* event) {
-    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+    if ((event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonRelease) &&
         IsTrayWindow(watched)) {
         // This host delivers button events to our window: act on the release
         // and let the activation that Qt reports on the press pass.
@@ -79,6 +88,35 @@ bool TTrayIcon::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QSystemTrayIcon::eventFilter(watched, event);
+}
+
+bool TTrayIcon::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    // While an application-modal message box is open, Qt withholds pointer
+    // input from every other window, the embedded tray window included. The
+    // tray's pointer events still count, as they do for the clock: take them
+    // from the X events of that window, which come here first.
+    if (eventType != "xcb_generic_event_t" || !QApplication::activeModalWidget())
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const int type = event->response_type & 0x7F;
+    if (type != XCB_BUTTON_RELEASE && type != XCB_MOTION_NOTIFY)
+        return false;
+    // Button and motion events share their layout up to the root position.
+    const auto* pointer = static_cast<const xcb_button_release_event_t*>(message);
+    const auto widgets = QApplication::topLevelWidgets();
+    const bool ours = std::any_of(widgets.begin(), widgets.end(), [&](QWidget* w) {
+        return IsTrayWindow(w) && w->internalWinId() == pointer->event;
+    });
+    if (!ours)
+        return false;
+    const QPoint position(pointer->root_x, pointer->root_y);
+    if (type == XCB_MOTION_NOTIFY)
+        emit Message(MouseMove, position);
+    else if (pointer->detail == XCB_BUTTON_INDEX_1)
+        emit Message(LeftButtonUp, position);
+    else if (pointer->detail == XCB_BUTTON_INDEX_3)
+        emit Message(RightButtonUp, position);
+    return false;
 }
 
 void TTrayIcon::Activated(QSystemTrayIcon::ActivationReason reason) {

@@ -9,10 +9,11 @@
 // draw the icon themselves: they report no hovers and only an activation, so
 // there the title goes into the host's own tooltip instead.
 
+#include <QAbstractNativeEventFilter>
 #include <QPoint>
 #include <QSystemTrayIcon>
 
-class TTrayIcon : public QSystemTrayIcon {
+class TTrayIcon : public QSystemTrayIcon, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     // Pointer messages, numbered as the program's handler knows them.
@@ -41,6 +42,7 @@ signals:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void Activated(QSystemTrayIcon::ActivationReason reason);
