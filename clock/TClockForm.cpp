@@ -1,7 +1,8 @@
 #include "clock/TClockForm.h"
 
-#include "clock/DialPosition.h"
-#include "clock/FaceComposer.h"
+#include "dial/DialPosition.h"
+#include "dial/FaceComposer.h"
+#include "platform/PictureIcon.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
 #include "platform/TTrayIcon.h"
@@ -142,7 +143,7 @@ void TClockForm::BuildClockIcon() {
         ComposeFace(picture(StundeImage), picture(MinuteImage), kPictureControl);
     Uhr->SetPicture(face.Uhr);
     Maske->SetPicture(face.Maske);
-    Application->SetIcon(QIcon(QPixmap::fromImage(face.Icon)));
+    Application->SetIcon(PictureIcon(face.Icon));
     UhrIcon->SetIconPicture(face.Icon);
 }
 

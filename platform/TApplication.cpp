@@ -1,7 +1,7 @@
 #include "platform/TApplication.h"
 
 #include "support/TextCodec.h"
-#include "support/zusatz.h"
+#include "platform/MessageBox.h"
 
 #include <algorithm>
 

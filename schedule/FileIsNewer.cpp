@@ -1,6 +1,6 @@
 #include "schedule/FileIsNewer.h"
 
-#include "platform/FileStamp.h"
+#include "os/FileStamp.h"
 
 std::int32_t PackFileTime(const std::tm& local) {
     constexpr int kFirstYear = 1980;

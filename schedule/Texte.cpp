@@ -1,6 +1,6 @@
 #include "schedule/Texte.h"
 
-#include "platform/LocalClock.h"
+#include "os/LocalClock.h"
 #include "support/NumberRule.h"
 
 #include <algorithm>

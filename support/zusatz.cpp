@@ -1,6 +1,6 @@
 #include "support/zusatz.h"
 
-#include "platform/Environment.h"
+#include "os/Environment.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
-// Support module: small text helpers, the interface language with its month
-// tables, and the message box. Texts are bytes in Windows-1252, as the
-// program's tables and the maker's page hold them.
+// Support module: small text helpers and the interface language with its
+// month tables. Texts are bytes in Windows-1252, as the program's tables and
+// the maker's page hold them.
 
 #include <cstdint>
 #include <string>
@@ -39,18 +39,3 @@ bool IsGermanLocaleName(std::string_view localeName);
 // any other number.
 std::string_view MonthNamesDE(int month);
 std::string_view MonthNamesEN(int month);
-
-// --- Message box ------------------------------------------------------------
-
-constexpr std::uint32_t MB_OK = 0;
-constexpr std::uint32_t MB_YESNO = 4;
-constexpr std::uint32_t MB_ICONSTOP = 0x10; // the error sign, as the standard error box has it
-constexpr int IDOK = 1;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
-
-// A modal message box owned by the program. Text and caption are
-// Windows-1252 bytes, each ending at its first zero byte. Returns the id of
-// the button that closed it: IDOK for MB_OK, IDYES or IDNO for MB_YESNO.
-// MB_ICONSTOP adds the error sign.
-int ShowMessageBox(const std::string& text, const std::string& caption, std::uint32_t flags);

@@ -8,6 +8,7 @@
 #include "support/copyrite.h"
 #include "support/zusatz.h"
 #include "ui/PointerPlacement.h"
+#include "ui/WebLink.h"
 #include "web/Links.h"
 
 #include <QEventLoop>

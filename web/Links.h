@@ -1,7 +1,9 @@
 #pragma once
-// Opening the information dialog's two links: a new mail to the maker, and
-// the maker's web site after the release check. Addresses are handed to the
-// browser and mail program that the user has set on the desktop.
+// Opening addresses for the information dialog's two links: a new mail to
+// the maker, and the maker's web site or the download link the release check
+// found. Addresses are handed to the browser and mail program that the user
+// has set on the desktop. What the user is told around the web link lives
+// beside the dialog (ui/WebLink.h).
 
 #include <functional>
 #include <optional>
@@ -37,13 +39,6 @@ std::optional<QUrl> ResolveDownloadLink(std::string_view link, const QUrl& pageA
 // "mailto:" + mailAddress + " ? subject=Pendalo". The dialog closes itself
 // afterwards.
 void OpenMailLink(QWidget* dialog, const std::string& mailAddress);
-
-// The web link: runs the release check with the busy cursor showing, tells
-// the user the outcome in a message box captioned `dialogCaption`, and then
-// opens the download link (when a different release is listed and the user
-// agrees) or `webAddress`. The cursor is the default cursor afterwards. The
-// dialog stays open.
-void OpenWebLink(QWidget* dialog, const std::string& dialogCaption, const std::string& webAddress);
 
 // Lets tests record the addresses instead of launching a program. The
 // function's result stands for the platform's answer. An empty function

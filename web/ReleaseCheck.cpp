@@ -1,7 +1,6 @@
 #include "web/ReleaseCheck.h"
 
 #include "web/PageFetch.h"
-#include "web/ReleaseScan.h"
 #include "web/SiteAddress.h"
 
 #include <QString>
@@ -22,7 +21,7 @@ void SetDownloadPageForTesting(const QUrl& address) {
     gPageForTesting = address;
 }
 
-bool CheckRelease(std::string& FileName, int Year, int Month, int Day, bool& Newer) {
+ReleaseCheckResult CheckRelease(std::string_view fileName, int Year, int Month, int Day) {
     const std::string body = FetchPage(DownloadPageAddress());
-    return EvaluateDownloadPage(body, FileName, Year, Month, Day, Newer, SiteAddress);
+    return EvaluateDownloadPage(body, fileName, Year, Month, Day, SiteAddress);
 }

@@ -3,7 +3,9 @@
 // maker's download page list this program with a release date other than the
 // built-in one, and which link on that page downloads it.
 
-#include <string>
+#include "web/ReleaseScan.h"
+
+#include <string_view>
 
 class QUrl;
 
@@ -11,16 +13,12 @@ class QUrl;
 QUrl DownloadPageAddress();
 
 // Fetches the download page (FetchPage) and evaluates it
-// (EvaluateDownloadPage). FileName goes in as the program's file name as the
-// page names it (ExeBaseName() + ".exe") and comes back as the link found on
-// the page, empty when there was none. Returns true when the page gave a
-// release date that could be split into day, month and year; Newer is then
-// raised when any part of it differs from Year, Month and Day, an earlier
-// date as well as a later one. Every failure, a failed fetch included, gives
-// false; nothing is shown to the user here.
+// (EvaluateDownloadPage) for `fileName`, the program's file name as the page
+// names it (ExeBaseName() + ".exe"). A failed fetch gives a result that is
+// not Checked; nothing is shown to the user here.
 //
 // Blocks the caller for the whole fetch (see FetchPage).
-bool CheckRelease(std::string& FileName, int Year, int Month, int Day, bool& Newer);
+ReleaseCheckResult CheckRelease(std::string_view fileName, int Year, int Month, int Day);
 
 // Lets tests point the check at a page of their own; an empty address
 // restores the real one.

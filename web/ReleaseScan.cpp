@@ -170,9 +170,8 @@ DateComparison CompareReleaseDate(std::string_view dateText, int Year, int Month
     return comparison;
 }
 
-bool EvaluateDownloadPage(std::string_view body, std::string& FileName, int Year, int Month,
-                          int Day, bool& Newer, std::string_view siteAddress) {
-    Newer = false;
+ReleaseCheckResult EvaluateDownloadPage(std::string_view body, std::string_view fileName, int Year,
+                                        int Month, int Day, std::string_view siteAddress) {
     // The piece rule changes the text only where a zero byte occurs.
     std::string cut;
     std::string_view page = body;
@@ -183,9 +182,7 @@ bool EvaluateDownloadPage(std::string_view body, std::string& FileName, int Year
 
     PageScan scan;
     if (!page.empty())
-        scan = ScanDownloadPage(page, FileName, siteAddress);
+        scan = ScanDownloadPage(page, fileName, siteAddress);
     const DateComparison comparison = CompareReleaseDate(scan.DateText, Year, Month, Day);
-    Newer = comparison.Newer;
-    FileName = std::move(scan.Link);
-    return comparison.Split;
+    return {comparison.Split, comparison.Newer, std::move(scan.Link)};
 }

@@ -65,9 +65,20 @@ struct DateComparison {
 // can fail, so Newer may be raised while Split is false.
 DateComparison CompareReleaseDate(std::string_view dateText, int Year, int Month, int Day);
 
+// What the release check learned from the download page.
+struct ReleaseCheckResult {
+    // The page gave a release date that could be split into day, month and
+    // year. Every failure, a failed fetch included, leaves it false.
+    bool Checked = false;
+    // Some part of the page's date that was read differs from the built-in
+    // date, an earlier date as well as a later one. The day is compared before
+    // the split can fail, so this may be raised while Checked is false.
+    bool Newer = false;
+    // The link found on the page (see PageScan::Link); empty when none.
+    std::string Link;
+};
+
 // The release check on a body that has already been fetched: the piece
-// rule, the scan and the comparison. FileName goes in as the program's file
-// name and comes back as the link found (see PageScan::Link). Returns true
-// when a date text was found and split; Newer tells whether it differed.
-bool EvaluateDownloadPage(std::string_view body, std::string& FileName, int Year, int Month,
-                          int Day, bool& Newer, std::string_view siteAddress);
+// rule, the scan for `fileName` and the comparison with Year, Month, Day.
+ReleaseCheckResult EvaluateDownloadPage(std::string_view body, std::string_view fileName, int Year,
+                                        int Month, int Day, std::string_view siteAddress);

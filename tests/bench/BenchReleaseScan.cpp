@@ -28,13 +28,10 @@ std::string DownloadPageOfSize(std::size_t size) {
 void BM_EvaluateDownloadPage(benchmark::State& state) {
     const std::string page = DownloadPageOfSize(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        std::string fileName = "pendalo.exe";
-        bool newer = false;
-        const bool found = EvaluateDownloadPage(page, fileName, ReleaseYear, ReleaseMonth,
-                                                ReleaseDay, newer, SiteAddress);
-        benchmark::DoNotOptimize(found);
-        benchmark::DoNotOptimize(fileName);
-        if (!found || newer)
+        const ReleaseCheckResult result = EvaluateDownloadPage(
+            page, "pendalo.exe", ReleaseYear, ReleaseMonth, ReleaseDay, SiteAddress);
+        benchmark::DoNotOptimize(result);
+        if (!result.Checked || result.Newer)
             state.SkipWithError("the program's row was not read as the built-in date");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -2,14 +2,14 @@
 // steps, hand pictures loaded from a folder of test pictures, the failure
 // report, and the tray's pointer messages.
 #include "clock/TClockForm.h"
-#include "platform/LocalClock.h"
+#include "os/LocalClock.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
 #include "platform/TLabel.h"
 #include "platform/TTrayIcon.h"
 #include "schedule/Texte.h"
-#include "support/MessageBoxTesting.h"
-#include "support/zusatz.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageBoxTesting.h"
 #include "ui/TInfoForm.h"
 #include "ui/TToolTipForm.h"
 

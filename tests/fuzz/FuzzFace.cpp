@@ -3,7 +3,7 @@
 // be. It is read by the picture control the clock uses, then composed as
 // hour picture with a plain minute picture and with itself, and the face,
 // mask and icon must agree with one another over the mask pass.
-#include "clock/FaceComposer.h"
+#include "dial/FaceComposer.h"
 #include "platform/TImage.h"
 
 #include <QApplication>

@@ -119,14 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (got.DateText != want.DateText)
         Fail("date text", got.DateText, want.DateText);
 
-    std::string link = name;
-    bool newer = false;
-    const bool split = EvaluateDownloadPage(body, link, 2011, 3, 18, newer, kSite);
+    const ReleaseCheckResult result = EvaluateDownloadPage(body, name, 2011, 3, 18, kSite);
+    const std::string& link = result.Link;
     const DateComparison comparison = CompareReleaseDate(want.DateText, 2011, 3, 18);
     const std::string expectedLink = page.empty() ? std::string() : want.Link;
-    if (split != comparison.Split || newer != comparison.Newer || link != expectedLink)
+    if (result.Checked != comparison.Split || result.Newer != comparison.Newer ||
+        link != expectedLink)
         Fail("evaluation", link, expectedLink);
-    if (split && want.DateText.find('.') == std::string::npos)
+    if (result.Checked && want.DateText.find('.') == std::string::npos)
         Fail("a date without a point was split", want.DateText, "");
 
     if (const auto resolved = ResolveDownloadLink(

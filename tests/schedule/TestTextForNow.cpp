@@ -3,7 +3,7 @@
 #include "schedule/Texte.h"
 
 #include "ScheduleTestSupport.h"
-#include "platform/LocalClock.h"
+#include "os/LocalClock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -100,28 +100,24 @@ TEST_F(PageFetchTest, StopsAtCap_WhenBodyNeverEnds) {
 TEST_F(PageFetchTest, CheckReleaseFails_WhenConnectionRefused) {
     SetDownloadPageForTesting(
         QUrl(QStringLiteral("http://127.0.0.1:%1/downl1de.htm").arg(UnusedLocalPort())));
-    std::string fileName = "pendalo.exe";
-    bool newer = true;
+    const ReleaseCheckResult result =
+        CheckRelease("pendalo.exe", ReleaseYear, ReleaseMonth, ReleaseDay);
 
-    const bool result = CheckRelease(fileName, ReleaseYear, ReleaseMonth, ReleaseDay, newer);
-
-    EXPECT_FALSE(result);
-    EXPECT_FALSE(newer);
-    EXPECT_EQ(fileName, "");
+    EXPECT_FALSE(result.Checked);
+    EXPECT_FALSE(result.Newer);
+    EXPECT_EQ(result.Link, "");
 }
 
 TEST_F(PageFetchTest, CheckReleaseReadsServedPage) {
     FServer.Respond("200 OK", "<table><tr><td><a href=\"pendalo.zip\">PENDALO.EXE</a></td>"
                               "<td>18. M\xE4rz 2012</td><td>1</td></tr></table>");
     SetDownloadPageForTesting(FServer.Url());
-    std::string fileName = "pendalo.exe";
-    bool newer = false;
+    const ReleaseCheckResult result =
+        CheckRelease("pendalo.exe", ReleaseYear, ReleaseMonth, ReleaseDay);
 
-    const bool result = CheckRelease(fileName, ReleaseYear, ReleaseMonth, ReleaseDay, newer);
-
-    EXPECT_TRUE(result);
-    EXPECT_TRUE(newer);
-    EXPECT_EQ(fileName.substr(fileName.size() - 11), "pendalo.zip");
+    EXPECT_TRUE(result.Checked);
+    EXPECT_TRUE(result.Newer);
+    EXPECT_EQ(result.Link.substr(result.Link.size() - 11), "pendalo.zip");
 }
 
 TEST(DownloadPageAddressTest, IsSiteAddressWithPageName) {

@@ -131,15 +131,12 @@ class DownloadPageTest : public testing::TestWithParam<PageCase> {};
 
 TEST_P(DownloadPageTest, GivesResultNewerAndLink) {
     const PageCase& page = GetParam();
-    std::string fileName = kName;
-    bool newer = !page.Newer; // must be overwritten
+    const ReleaseCheckResult result =
+        EvaluateDownloadPage(page.Body, kName, ReleaseYear, ReleaseMonth, ReleaseDay, SiteAddress);
 
-    const bool result = EvaluateDownloadPage(page.Body, fileName, ReleaseYear, ReleaseMonth,
-                                             ReleaseDay, newer, SiteAddress);
-
-    EXPECT_EQ(result, page.Result);
-    EXPECT_EQ(newer, page.Newer);
-    EXPECT_EQ(fileName, page.Link);
+    EXPECT_EQ(result.Checked, page.Result);
+    EXPECT_EQ(result.Newer, page.Newer);
+    EXPECT_EQ(result.Link, page.Link);
     EXPECT_EQ(ScanDownloadPage(PageTextOfBody(page.Body), kName, SiteAddress).DateText,
               page.DateText);
 }

@@ -11,6 +11,8 @@
 // own icon instead: the face at ten past ten, composed from the same two
 // hand pictures as the clock composes it, on a round dial, as a PNG file.
 
+#include "dial/FaceComposer.h"
+
 #include <QColor>
 #include <QDir>
 #include <QImage>
@@ -79,21 +81,13 @@ QImage MinutePicture(int size, int minute) {
     return image;
 }
 
-// The clock lays the minute picture over the hour picture by a bitwise OR
-// of their pixels. The icon keeps the black background inside the dial, so
-// that the hands read on light menus as well as on dark panels, and is
-// transparent outside it.
+// The face is composed as the clock composes it, from picture controls one
+// pixel larger than the pictures, so the hands' OR covers every pixel. The
+// icon keeps the black background inside the dial, so that the hands read on
+// light menus as well as on dark panels, and is transparent outside it.
 QImage IconPicture(int size) {
-    const QImage hour = HourPicture(size, 10);
-    const QImage minute = MinutePicture(size, 10);
-    QImage face(size, size, QImage::Format_RGB32);
-    for (int y = 0; y < size; ++y) {
-        const auto* h = reinterpret_cast<const QRgb*>(hour.constScanLine(y));
-        const auto* m = reinterpret_cast<const QRgb*>(minute.constScanLine(y));
-        auto* f = reinterpret_cast<QRgb*>(face.scanLine(y));
-        for (int x = 0; x < size; ++x)
-            f[x] = h[x] | m[x];
-    }
+    const QImage face =
+        ComposeFace(HourPicture(size, 10), MinutePicture(size, 10), QSize(size + 1, size + 1)).Uhr;
     QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);
     QPainter painter(&icon);

@@ -1,8 +1,8 @@
 """A private X desktop for end-to-end tests.
 
 `Desktop` starts, inside a fresh temporary directory, a headless X server
-(Xvfb), a D-Bus session bus, the accessibility bus and, on request, a tray
-host. Every process it starts runs in its own process group and carries a
+(Xvfb), a D-Bus session bus, the accessibility bus and, on request, a bare
+tray host, or a window manager and its panel (rig.panels). Every process it starts runs in its own process group and carries a
 marker in its environment; leaving the context ends them all, the helpers they
 spawned included, whether the test passed or not.
 """
@@ -18,7 +18,7 @@ import tempfile
 import time
 import uuid
 
-from . import a11y, tray, x11
+from . import a11y, panels, tray, x11
 from .waiting import WaitTimeout, wait_until
 
 XVFB = "Xvfb"
@@ -52,21 +52,36 @@ class Desktop:
     """Context manager for one private desktop.
 
     Arguments: screen size and depth; `tray` = None for no tray host, or
-    "trayer" / "tint2" for that XEmbed tray host (see rig.tray);
-    `accessibility` starts the accessibility bus so that programs publish
-    their widgets over AT-SPI.
+    "trayer" / "tint2" for that XEmbed tray host without a window manager
+    (see rig.tray); `wm` = "openbox" or "xfwm4" for that window manager and
+    `panel` = "tint2" or "xfce4-panel" for that panel along the bottom edge
+    (see rig.panels; `start_panel` = False makes it ready but leaves it for
+    the test to start); `accessibility` starts the accessibility bus so that
+    programs publish their widgets over AT-SPI.
 
     Inside the context: `display` (":N"), `env` (the environment for programs
     on this desktop), `tmp` (a private directory removed afterwards), `x` (an
     rig.x11.X11 connection), `input` (rig.x11.Input), `tray` (the running
-    rig.tray.TrayHost or None), `map_recorder` (rig.x11.MapRecorder started
-    with the desktop), `xdg_open_log` (file the recording xdg-open appends to).
+    rig.tray.TrayHost or None), `wm` (rig.panels.WindowManager or None),
+    `panel` (rig.panels.Panel or None), `map_recorder` (rig.x11.MapRecorder
+    started with the desktop), `xdg_open_log` (file the recording xdg-open
+    appends to).
     """
 
-    def __init__(self, width=1280, height=1024, depth=24, tray=None, accessibility=True):
+    protocol = "x11"
+
+    def __init__(self, width=1280, height=1024, depth=24, tray=None, accessibility=True,
+                 wm=None, panel=None, start_panel=True):
+        if tray and panel:
+            raise ValueError("a desktop has either a bare tray host or a panel")
         self.size = (width, height)
         self.depth = depth
         self.tray_kind = tray
+        self.wm_kind = wm
+        self.panel_kind = panel
+        self.start_panel_now = start_panel
+        self.wm = None
+        self.panel = None
         self.accessibility = accessibility
         self.marker = uuid.uuid4().hex
         self.display = None
@@ -98,6 +113,8 @@ class Desktop:
 
     def _start(self):
         self._prepare_environment()
+        if self.panel_kind == "xfce4-panel":
+            panels.preseed_xfce_panel(self.env["XDG_CONFIG_HOME"])
         self._start_xvfb()
         self._start_session_bus()
         if self.accessibility:
@@ -109,6 +126,12 @@ class Desktop:
             self.a11y = a11y.Agent(self)
         if self.tray_kind:
             self.tray = tray.start(self, self.tray_kind)
+        if self.wm_kind:
+            self.wm = panels.WindowManager(self, self.wm_kind)
+        if self.panel_kind:
+            self.panel = panels.make_panel(self, self.panel_kind)
+            if self.start_panel_now:
+                self.panel.start()
 
     def _prepare_environment(self):
         env = {k: v for k, v in os.environ.items() if k not in _SESSION_VARIABLES}
@@ -218,12 +241,13 @@ class Desktop:
     def close(self):
         """End every process of the desktop and remove its files."""
         self._keep_artifacts()
-        for closer in (self.a11y, self.map_recorder, self.x):
+        for closer in (self.panel, self.a11y, self.map_recorder, self.x):
             if closer is not None:
                 try:
                     closer.close()
                 except Exception:  # noqa: BLE001 - the server may be gone already
                     pass
+        self.panel = None
         self.a11y = None
         self.map_recorder = None
         self.x = None
@@ -269,6 +293,28 @@ class Desktop:
             raise RuntimeError(f"this desktop has a tray host already: {self.tray.kind}")
         self.tray = tray.start(self, kind, corner)
         return self.tray
+
+    # The same on every desktop, the Wayland one included ---------------------
+
+    def screenshot(self, x=0, y=0, width=None, height=None):
+        """The screen contents of a rectangle as a PIL RGB image."""
+        return self.x.screenshot(x, y, width, height)
+
+    def move(self, x, y):
+        """Move the pointer to (x, y) and wait until it is there."""
+        self.input.move(x, y)
+
+    def click(self, x, y, button=1):
+        """Press and release a pointer button at (x, y): 1 left, 2 middle, 3 right."""
+        self.input.click(x, y, button=button)
+
+    def windows_of(self, pid, title=None):
+        """Mapped top-level windows of process pid (with this title)."""
+        return self.x.windows(title=title, pid=pid, top_level_only=True)
+
+    def close_window(self, window):
+        """Ask a top-level window to close, as its close button would."""
+        self.x.request_close(window.id)
 
     # Convenience -------------------------------------------------------------
 

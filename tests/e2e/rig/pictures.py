@@ -231,3 +231,31 @@ def describe_differences(actual, expected, what):
     if not count:
         return ""
     return f"{what}: {count} pixels differ, first (x, y, seen, expected): {found}"
+
+
+def find_image(haystack, needle, opaque=None):
+    """Top-left corners (x, y) where needle appears in haystack, pixel for pixel.
+
+    opaque, a [y][x] list of booleans, limits the comparison to the pixels
+    where it is True (an icon's drawn pixels, without what shows through).
+    """
+    haystack = haystack.convert("RGB")
+    needle = needle.convert("RGB")
+    width, height = needle.size
+    points = [(x, y) for y in range(height) for x in range(width)
+              if opaque is None or opaque[y][x]]
+    if not points:
+        return []
+    hay, pins = haystack.load(), needle.load()
+    # Anchor on the first compared pixel; candidates are where its colour shows.
+    ax, ay = points[0]
+    anchor = pins[ax, ay]
+    found = []
+    for y in range(ay, haystack.height - height + ay + 1):
+        for x in range(ax, haystack.width - width + ax + 1):
+            if hay[x, y] != anchor:
+                continue
+            left, top = x - ax, y - ay
+            if all(hay[left + px, top + py] == pins[px, py] for px, py in points):
+                found.append((left, top))
+    return found

@@ -1,5 +1,7 @@
 """A StatusNotifierItem host for a test desktop, and the host's side of the
 items: reading their properties and activating them as a panel would.
+`ItemReader` reads the items of any watcher, a real panel's included;
+`StatusNotifierHost` also runs a stand-in watcher of the rig's own.
 
     with Desktop() as desktop:
         host = StatusNotifierHost(desktop)  # before the program starts
@@ -22,31 +24,24 @@ from .waiting import wait_until
 _WATCHER = pathlib.Path(__file__).with_name("sni_watcher.py")
 WATCHER_NAME = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
+ITEM_PATH = "/StatusNotifierItem"
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
 CALL_TIMEOUT_MS = 10_000
 
 
-class StatusNotifierHost:
-    """Context manager: the running watcher and a bus connection for the host."""
+class ItemReader:
+    """Context manager: a bus connection of this process to the desktop's
+    session bus (or to bus_address), to read the items registered with the
+    StatusNotifierWatcher there, a panel's or the rig's own, and to drive
+    them as a host does."""
 
-    def __init__(self, desktop, timeout=20):
+    def __init__(self, desktop, bus_address=None):
         self.desktop = desktop
-        self.proc = desktop.spawn("sni-watcher", [sys.executable, str(_WATCHER)])
-        wait_until(lambda: "ready" in desktop.log("sni-watcher").split("\n") or self._died(),
-                   timeout, "the StatusNotifierWatcher to own its name")
-        self._died(fail=True)
         self.connection = Gio.DBusConnection.new_for_address_sync(
-            desktop.env["DBUS_SESSION_BUS_ADDRESS"],
+            bus_address or desktop.env["DBUS_SESSION_BUS_ADDRESS"],
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
             | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
             None, None)
-
-    def _died(self, fail=False):
-        if self.proc.poll() is None:
-            return False
-        if fail:
-            raise AssertionError(f"the StatusNotifierWatcher ended: {self.desktop.log('sni-watcher')}")
-        return True
 
     def __enter__(self):
         return self
@@ -84,9 +79,37 @@ class StatusNotifierHost:
         """Registered items as (bus name, object path)."""
         found = []
         for item in self.watcher_property("RegisteredStatusNotifierItems"):
-            slash = item.index("/")
-            found.append((item[:slash], item[slash:]))
+            slash = item.find("/")
+            found.append((item, ITEM_PATH) if slash < 0 else (item[:slash], item[slash:]))
         return found
+
+    def watcher_owner(self):
+        """Unique bus name of the watcher's owner, or None while nobody owns it."""
+        try:
+            (owner,) = self._call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus", "GetNameOwner",
+                                  GLib.Variant("(s)", (WATCHER_NAME,)), "(s)")
+            return owner
+        except GLib.Error:
+            return None
+
+    def items_of(self, program):
+        """Every item that program has registered with the watcher."""
+        if self.watcher_owner() is None:
+            return []
+        found = []
+        for item in self.items():
+            try:
+                if self.bus_name_pid(item[0]) == program.pid:
+                    found.append(item)
+            except GLib.Error:
+                continue  # an item whose connection has just gone
+        return found
+
+    def item_of(self, program):
+        """The (first) item that program has registered with the watcher, or None."""
+        found = self.items_of(program)
+        return found[0] if found else None
 
     def bus_name_pid(self, bus_name):
         (pid,) = self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -96,13 +119,7 @@ class StatusNotifierHost:
     def wait_for_item(self, program, timeout=20):
         """The item that program registered, once it has."""
 
-        def probe():
-            for item in self.items():
-                if self.bus_name_pid(item[0]) == program.pid:
-                    return item
-            return None
-
-        return program.wait_until(probe, timeout, f"a StatusNotifierItem of pid {program.pid}")
+        return program.wait_until(lambda: self.item_of(program), timeout, f"a StatusNotifierItem of pid {program.pid}")
 
     def item_property(self, item, prop):
         return self._property(item[0], item[1], ITEM_INTERFACE, prop)
@@ -111,6 +128,14 @@ class StatusNotifierHost:
         """The item's ToolTip: (icon name, icon pixmaps, title, description)."""
         return self.item_property(item, "ToolTip")
 
+    def tooltip_title(self, item):
+        """The title of the item's ToolTip: the text a host shows on hover."""
+        return self.tooltip(item)[2]
+
+    def icon_pixmaps(self, item):
+        """The item's IconPixmap as {(width, height): ARGB32 bytes in network order}."""
+        return {(w, h): bytes(data) for w, h, data in self.item_property(item, "IconPixmap")}
+
     def activate(self, item, x, y):
         """What a host does on a click with the primary button."""
         self._call(item[0], item[1], ITEM_INTERFACE, "Activate", GLib.Variant("(ii)", (x, y)))
@@ -118,3 +143,24 @@ class StatusNotifierHost:
     def context_menu(self, item, x, y):
         """What a host does on a click with the secondary button."""
         self._call(item[0], item[1], ITEM_INTERFACE, "ContextMenu", GLib.Variant("(ii)", (x, y)))
+
+
+class StatusNotifierHost(ItemReader):
+    """A stand-in watcher and host: starts rig/sni_watcher.py on the desktop
+    (before the program, which asks for a host when it makes its icon) and
+    reads and drives the items registered with it."""
+
+    def __init__(self, desktop, timeout=20):
+        self.proc = desktop.spawn("sni-watcher", [sys.executable, str(_WATCHER)])
+        self.desktop = desktop
+        wait_until(lambda: "ready" in desktop.log("sni-watcher").split("\n") or self._died(),
+                   timeout, "the StatusNotifierWatcher to own its name")
+        self._died(fail=True)
+        super().__init__(desktop)
+
+    def _died(self, fail=False):
+        if self.proc.poll() is None:
+            return False
+        if fail:
+            raise AssertionError(f"the StatusNotifierWatcher ended: {self.desktop.log('sni-watcher')}")
+        return True

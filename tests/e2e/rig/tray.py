@@ -131,9 +131,10 @@ def start(desktop, kind, corner="top left"):
         raise RuntimeError(f"tray host {kind} is not installed")
     if kind == "tint2":
         # tint2 waits until a window manager has announced the virtual
-        # desktops; no manager runs here, so the rig announces one desktop.
-        desktop.x.set_root_cardinal("_NET_NUMBER_OF_DESKTOPS", 1)
-        desktop.x.set_root_cardinal("_NET_CURRENT_DESKTOP", 0)
+        # desktops; where no manager runs, the rig announces one desktop.
+        if desktop.x.window_manager() is None:
+            desktop.x.set_root_cardinal("_NET_NUMBER_OF_DESKTOPS", 1)
+            desktop.x.set_root_cardinal("_NET_CURRENT_DESKTOP", 0)
         config = desktop.tmp / "tint2rc"
         config.write_text(_TINT2_CONFIG.replace("{corner}", corner))
         proc = desktop.spawn("tray", ["tint2", "-c", str(config)])

@@ -42,3 +42,21 @@ def wait_until(probe, timeout, what, interval=0.05):
             raise WaitTimeout(f"timed out after {timeout:g} s waiting for {what} ({detail})")
         time.sleep(min(interval, remaining))
         interval = min(interval * 1.5, 0.5)
+
+
+def hold(probe, duration, what, interval=0.05):
+    """Check that probe() stays truthy for `duration` seconds, polling.
+
+    For what must not happen (a window that must not open, say): fails at
+    the first falsy answer, with what it returned. The watch is bounded.
+    """
+    deadline = time.monotonic() + duration
+    while True:
+        value = probe()
+        if not value:
+            raise AssertionError(f"{what} no longer held (probe returned {value!r})")
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            return value
+        time.sleep(min(interval, remaining))
+        interval = min(interval * 1.5, 0.5)

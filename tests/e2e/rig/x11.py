@@ -2,7 +2,10 @@
 
 Under the bare Xvfb of the rig no window manager runs, so top-level windows are
 direct children of the root window and their client areas stand exactly where
-the program put them.
+the program put them. Under a reparenting window manager (openbox, xfwm4) a
+program's top-level window is a child of the manager's frame; the queries
+here then mean the client window (the one carrying WM_STATE), and
+`frame_extents` / `frame` tell where the frame stands around it.
 """
 
 import dataclasses
@@ -131,9 +134,30 @@ class X11:
             stack.extend(reversed(self.children(child)))
         return result
 
+    def has_wm_state(self, wid):
+        """True when a window manager manages wid as a client window."""
+        win = self._d.create_resource_object("window", wid)
+        try:
+            return win.get_full_property(self.atom("WM_STATE"), X.AnyPropertyType) is not None
+        except (xerror.BadWindow, xerror.BadAtom):
+            return False
+
+    def top_level(self):
+        """Ids of the top-level windows: the root's children, except that a
+        window manager's frame stands for the client window inside it."""
+        result = []
+        for wid in self.children():
+            if self.has_wm_state(wid):
+                result.append(wid)
+                continue
+            clients = [child for child in self.descendants(wid) if self.has_wm_state(child)]
+            result.extend(clients or [wid])
+        return result
+
     def windows(self, title=None, pid=None, mapped_only=True, top_level_only=False):
-        """Snapshots of the windows with this exact title and/or owner pid."""
-        ids = self.children() if top_level_only else self.descendants()
+        """Snapshots of the windows with this exact title and/or owner pid;
+        with top_level_only, of top-level windows only (see `top_level`)."""
+        ids = self.top_level() if top_level_only else self.descendants()
         found = []
         for wid in ids:
             info = self.window(wid)
@@ -147,6 +171,75 @@ class X11:
                 continue
             found.append(info)
         return found
+
+    # What a window manager says about a window --------------------------------
+
+    def _cardinals(self, wid, name):
+        win = self._d.create_resource_object("window", wid)
+        try:
+            prop = win.get_full_property(self.atom(name), Xatom.CARDINAL)
+        except xerror.BadWindow:
+            return None
+        return list(prop.value) if prop is not None else None
+
+    def _atom_list(self, wid, name):
+        win = self._d.create_resource_object("window", wid)
+        try:
+            prop = win.get_full_property(self.atom(name), Xatom.ATOM)
+        except xerror.BadWindow:
+            return None
+        if prop is None:
+            return None
+        return [self._d.get_atom_name(atom) for atom in prop.value]
+
+    def frame_extents(self, wid):
+        """(left, right, top, bottom) of the frame around client window wid
+        from _NET_FRAME_EXTENTS, or None while the manager has set none."""
+        value = self._cardinals(wid, "_NET_FRAME_EXTENTS")
+        return tuple(value) if value and len(value) == 4 else None
+
+    def frame(self, wid):
+        """Outer rectangle (x, y, width, height) of client window wid with its
+        frame, or None while the window or its frame extents are unknown."""
+        window = self.window(wid)
+        extents = self.frame_extents(wid)
+        if window is None or extents is None:
+            return None
+        left, right, top, bottom = extents
+        return (window.x - left, window.y - top, window.width + left + right,
+                window.height + top + bottom)
+
+    def wait_for_frame(self, wid, timeout=10):
+        """The outer rectangle of client window wid once its manager has
+        framed it (see `frame`)."""
+        return wait_until(lambda: self.frame(wid), timeout, f"a frame around window {wid:#x}")
+
+    def allowed_actions(self, wid):
+        """Atom names in _NET_WM_ALLOWED_ACTIONS ("_NET_WM_ACTION_MOVE", ...),
+        or None while the manager has set none."""
+        return self._atom_list(wid, "_NET_WM_ALLOWED_ACTIONS")
+
+    def window_type(self, wid):
+        """Atom names in _NET_WM_WINDOW_TYPE ("_NET_WM_WINDOW_TYPE_DIALOG", ...),
+        most preferred first, or None when the window names no type."""
+        return self._atom_list(wid, "_NET_WM_WINDOW_TYPE")
+
+    def wm_state(self, wid):
+        """Atom names in _NET_WM_STATE ("_NET_WM_STATE_ABOVE", ...), or None."""
+        return self._atom_list(wid, "_NET_WM_STATE")
+
+    def active_window(self):
+        """The client window the manager reports as active, or None."""
+        prop = self._root.get_full_property(self.atom("_NET_ACTIVE_WINDOW"), Xatom.WINDOW)
+        return int(prop.value[0]) if prop is not None and len(prop.value) and prop.value[0] else None
+
+    def window_manager(self):
+        """Name of the running EWMH window manager, or None when none runs."""
+        prop = self._root.get_full_property(self.atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW)
+        if prop is None or not len(prop.value):
+            return None
+        check = self.window(int(prop.value[0]))
+        return check.title if check is not None else None
 
     # Pictures --------------------------------------------------------------
 
@@ -181,7 +274,8 @@ class X11:
 
 
 class MapRecorder:
-    """Records every top-level window that gets mapped, with its title.
+    """Records every top-level window that gets mapped, with its title (under
+    a window manager: the client window in each frame that gets mapped).
 
     It runs its own connection on a thread and listens to the root window's
     structure events, so a window that is mapped only for a moment is still
@@ -195,6 +289,7 @@ class MapRecorder:
         self._d.sync()
         self._net_wm_name = self._d.intern_atom("_NET_WM_NAME")
         self._utf8 = self._d.intern_atom("UTF8_STRING")
+        self._wm_state = self._d.intern_atom("WM_STATE")
         self._lock = threading.Lock()
         self._mapped = []
         self._stop = threading.Event()
@@ -209,6 +304,22 @@ class MapRecorder:
                 return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
         return ""
 
+    def _client(self, win):
+        """The client window inside a window manager's frame, or win itself.
+
+        A manager maps the client inside its frame before the frame, so the
+        client is there when the frame's map is reported.
+        """
+        if win.get_full_property(self._wm_state, X.AnyPropertyType) is not None:
+            return win
+        stack = list(win.query_tree().children)
+        while stack:
+            child = stack.pop()
+            if child.get_full_property(self._wm_state, X.AnyPropertyType) is not None:
+                return child
+            stack.extend(child.query_tree().children)
+        return win
+
     def _run(self):
         fd = self._d.fileno()
         while not self._stop.is_set():
@@ -218,11 +329,12 @@ class MapRecorder:
                 ev = self._d.next_event()
                 if ev.type == X.MapNotify:
                     try:
-                        title = self._title(ev.window)
+                        window = self._client(ev.window)
+                        title = self._title(window)
                     except (xerror.BadWindow, xerror.BadValue):
-                        title = None  # already gone again
+                        window, title = ev.window, None  # already gone again
                     with self._lock:
-                        self._mapped.append((ev.window.id, title))
+                        self._mapped.append((window.id, title))
 
     def mapped(self):
         """(window id, title) of every top-level map seen so far."""

@@ -1,4 +1,4 @@
-#include "platform/LocalClock.h"
+#include "os/LocalClock.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,9 +1,7 @@
-// The program's message box: a Qt message box that behaves like the
-// Windows one the callers expect (style bits in, button id out).
+#include "platform/MessageBox.h"
 
-#include "support/MessageBoxTesting.h"
+#include "platform/MessageBoxTesting.h"
 #include "support/TextCodec.h"
-#include "support/zusatz.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "clock/FaceComposer.h"
+#include "dial/FaceComposer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The clock's arithmetic: where the hands stand for a time of day, which
 // pictures show them, and when the next minute tick is due.
 
-#include "platform/LocalClock.h"
+#include "os/LocalClock.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/FileStamp.h"
+#include "os/FileStamp.h"
 
 #include <sys/stat.h>
 

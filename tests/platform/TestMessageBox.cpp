@@ -1,5 +1,5 @@
-#include "support/MessageBoxTesting.h"
-#include "support/zusatz.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageBoxTesting.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "clock/DialPosition.h"
+#include "dial/DialPosition.h"
 
 #include <cmath>
 #include <cstdint>

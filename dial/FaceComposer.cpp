@@ -1,4 +1,4 @@
-#include "clock/FaceComposer.h"
+#include "dial/FaceComposer.h"
 
 namespace {
 constexpr QRgb kBlack = 0xFF000000;

@@ -1,0 +1,15 @@
+#pragma once
+// An icon made from one picture, for icons that are replaced often.
+//
+// Qt's own icon from a pixmap keeps every size it has drawn in the
+// application-wide pixmap cache, under a key of that pixmap. An icon made new
+// every minute therefore leaves a copy behind each minute, until the cache is
+// full, and the process grows by that much. This icon draws each size from its
+// picture when asked and keeps nothing else, so the memory goes with the icon.
+
+#include <QIcon>
+#include <QImage>
+
+// An icon of the picture at its own size; smaller sizes are scaled down from
+// it, larger ones get the picture as it is, like an icon from a pixmap.
+QIcon PictureIcon(const QImage& picture);

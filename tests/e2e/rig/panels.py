@@ -1,0 +1,486 @@
+"""Real X desktops: a window manager and a panel with its notification area.
+
+    with Desktop(wm="openbox", panel="tint2") as desktop:         # XEmbed tray
+    with Desktop(wm="xfwm4", panel="xfce4-panel") as desktop:     # StatusNotifierItem
+
+The panel object (`desktop.panel`) has the same shape on every desktop, the
+Wayland one in rig.wayland included, so that one test can run on all of them:
+where the program's icon stands on the screen, whether it shows a face, the
+text a hover over it shows, clicks on it, and the panel killed and started
+again.
+
+tint2 embeds the icon's own window (XEmbed). xfce4-panel's notification area
+also owns org.kde.StatusNotifierWatcher, so a program there publishes a
+StatusNotifierItem over D-Bus and the panel draws the item's pixmap itself;
+the icon is then found on the screen by that pixmap. Both panels draw a plain
+background in BACKGROUND and give icons 32 x 32 pixels, the face's size, so
+the face is drawn unscaled.
+"""
+
+import os
+import pathlib
+import signal
+
+from PIL import Image
+
+from . import pictures, sni, tray
+from .waiting import Abort, wait_until
+
+BACKGROUND = tray.BACKGROUND
+ICON_SIZE = tray.ICON_SIZE
+PANEL_HEIGHT = ICON_SIZE + 8
+
+WINDOW_MANAGERS = {
+    # The menu file that Debian's openbox looks for is made by a package
+    # that is not installed; openbox says so on standard error and goes on.
+    "openbox": ["openbox", "--sm-disable"],
+    # No compositor: no shadows in the screenshots.
+    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+}
+PANELS = ("tint2", "xfce4-panel")
+# The usual pairs: the panel each window manager comes with.
+PANEL_OF = {"openbox": "tint2", "xfwm4": "xfce4-panel"}
+
+
+class WindowManager:
+    """A running window manager, once it has announced itself (EWMH)."""
+
+    def __init__(self, desktop, kind, timeout=30):
+        if kind not in WINDOW_MANAGERS:
+            raise ValueError(f"unknown window manager {kind!r}; known: {sorted(WINDOW_MANAGERS)}")
+        self.desktop = desktop
+        self.kind = kind
+        self.proc = desktop.spawn("wm", WINDOW_MANAGERS[kind])
+        # The manager owns WM_S0 once it manages the screen, and names itself
+        # on the _NET_SUPPORTING_WM_CHECK window once it speaks EWMH.
+        self.name = wait_until(
+            lambda: self._alive() and desktop.x.selection_owner("WM_S0") and desktop.x.window_manager(),
+            timeout, f"{kind} to manage the screen")
+
+    def _alive(self):
+        if self.proc.poll() is not None:
+            raise Abort(f"{self.kind} ended with code {self.proc.returncode}: {self.desktop.log('wm')}")
+        return True
+
+
+class Panel:
+    """What every panel offers the tests; see the module's documentation.
+
+    Subclasses set `kind`, `protocol` ("xembed" or "sni") and implement
+    `_spawn`, `_ready`, `_gone`, `rect` and `icon_place`.
+    """
+
+    kind = None
+    protocol = None
+    background = BACKGROUND
+    icon_size = ICON_SIZE
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.proc = None
+        self._icons = {}  # pid -> (image, opaque) last seen of that program's icon
+
+    # Life ---------------------------------------------------------------------
+
+    @property
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def close(self):
+        """Let go of what the rig holds of the panel (the desktop ends it)."""
+
+    def start(self, timeout=30):
+        """Start the panel and wait until its notification area is there."""
+        if self.running:
+            raise RuntimeError(f"{self.kind} runs already")
+        self.proc = self._spawn()
+        wait_until(lambda: self._check_alive() and self._ready(), timeout,
+                   f"{self.kind} and its notification area (log: {self.desktop.log('panel')!r})")
+        return self
+
+    def kill(self, timeout=20):
+        """Kill the panel (SIGKILL to its process group, as a crash would end
+        it) and wait until its notification area has gone."""
+        if self.proc is not None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.proc.wait(timeout=timeout)
+        wait_until(self._gone, timeout, f"{self.kind}'s notification area to go")
+
+    def restart(self, timeout=30):
+        self.kill(timeout)
+        return self.start(timeout)
+
+    def _check_alive(self):
+        if self.proc.poll() is not None:
+            raise Abort(f"{self.kind} ended with code {self.proc.returncode}: "
+                                 f"{self.desktop.log('panel')}")
+        return True
+
+    # The program's icon -------------------------------------------------------
+
+    def icon_place(self, program):
+        """Screen rectangle (x, y, width, height) of program's icon, or None.
+        Where the panel draws the icon, it is found by its pixels: keep the
+        pointer off it (the waits of StatusNotifierPanel do so)."""
+        raise NotImplementedError
+
+    def icon_count(self, program):
+        """How many icons the program has in the panel: embedded windows and
+        registered items together."""
+        raise NotImplementedError
+
+    def wait_for_icon(self, program, timeout=20):
+        """The place of program's icon once the panel shows it."""
+        return program.wait_until(lambda: self.icon_place(program), timeout,
+                                  f"the icon of pid {program.pid} in {self.kind}")
+
+    def icon_shown(self, pid):
+        """True while the last seen picture of process pid's icon is on the panel."""
+        seen = self._icons.get(pid)
+        if seen is None or not self.running:
+            return False
+        return bool(self._find(*seen))
+
+    def wait_for_no_icon(self, program, timeout=20):
+        """Wait until program's icon has left the panel (also after its end)."""
+        wait_until(lambda: not self.icon_shown(program.pid) and not self._registered(program),
+                   timeout, f"the icon of pid {program.pid} to leave {self.kind}")
+
+    def _registered(self, program):
+        return False
+
+    def face_differences(self, program, face):
+        """Text describing how program's icon differs from face drawn over the
+        panel's background; empty when it shows exactly that."""
+        place = self.icon_place(program)
+        if place is None:
+            return f"no icon of pid {program.pid} in {self.kind}"
+        expected = face.over(self.background)
+        x, y, _, _ = place
+        shown = self.desktop.screenshot(x, y, *expected.size)
+        return pictures.describe_differences(shown, expected, f"the icon at {place}")
+
+    def wait_for_face(self, program, face, timeout=20):
+        """Wait until program's icon shows face; returns its place.
+
+        Keep the pointer off the panel: some panels light an icon up under it.
+        """
+        last = []
+
+        def probe():
+            last[:] = [self.face_differences(program, face)]
+            return not last[0]
+
+        try:
+            program.wait_until(probe, timeout, "the icon to show the expected face")
+        except AssertionError as error:
+            raise AssertionError(f"{error}\n{last[0] if last else ''}") from None
+        return self.icon_place(program)
+
+    def click_icon(self, program, button=1, timeout=20):
+        """Press and release a pointer button over the middle of program's
+        icon; returns the point."""
+        x, y, width, height = self.wait_for_icon(program, timeout)
+        point = (x + width // 2, y + height // 2)
+        self.desktop.click(*point, button=button)
+        return point
+
+    def wait_for_tooltip(self, program, text, timeout=20):
+        """Wait until a hover over program's icon shows text; see subclasses."""
+        raise NotImplementedError
+
+    # Helpers ------------------------------------------------------------------
+
+    def _remember(self, pid, image, opaque):
+        self._icons[pid] = (image, opaque)
+
+    def _find(self, image, opaque):
+        """Screen rectangles where image (its opaque pixels) shows on the panel."""
+        rect = self.rect()
+        if rect is None:
+            return []
+        shot = self.desktop.screenshot(*rect)
+        return [(rect[0] + x, rect[1] + y, *image.size)
+                for x, y in pictures.find_image(shot, image, opaque)]
+
+
+class XEmbedPanel(Panel):
+    """tint2: the program's icon is its own window embedded in the panel.
+    `host` is the rig.tray.TrayHost of the running panel; the desktop's
+    `tray` is kept pointing at it, so rig.popups works on this desktop."""
+
+    protocol = "xembed"
+
+    def __init__(self, desktop, kind="tint2", corner="bottom right"):
+        super().__init__(desktop)
+        self.kind = kind
+        self.corner = corner
+        self.host = None
+
+    def _spawn(self):
+        self.host = tray.start(self.desktop, self.kind, self.corner)
+        self.desktop.tray = self.host
+        return self.host.proc
+
+    def _ready(self):
+        return self.host.owns_selection()
+
+    def _gone(self):
+        return not self.desktop.x.selection_owner("_NET_SYSTEM_TRAY_S0")
+
+    def kill(self, timeout=20):
+        super().kill(timeout)
+        self.desktop.tray = None
+
+    def rect(self):
+        panel = self.desktop.x.window(self.host.panel.id) if self.running else None
+        return None if panel is None else (panel.x, panel.y, panel.width, panel.height)
+
+    def icon_window(self, program):
+        """The program's embedded icon window, or None."""
+        if not self.running:
+            return None
+        found = self.host.icons(program.pid)
+        return found[0] if found else None
+
+    def icon_place(self, program):
+        window = self.icon_window(program)
+        if window is None:
+            return None
+        place = (window.x, window.y, window.width, window.height)
+        self._remember(program.pid, self.desktop.screenshot(*place), None)
+        return place
+
+    def icon_shown(self, pid):
+        return self.running and bool(self.host.icons(pid))
+
+    def icon_count(self, program):
+        return len(self.host.icons(program.pid)) if self.running else 0
+
+    def wait_for_tooltip(self, program, text, timeout=20):
+        """Hover over the icon until the program's own tooltip window shows
+        text, read over AT-SPI (rig.popups.TrayIconPointer)."""
+        from .popups import TrayIconPointer  # popups needs pendalo, which needs nothing here
+
+        return TrayIconPointer(self.desktop, program).wait_for_tip_text(text, timeout)
+
+
+class StatusNotifierPanel(Panel):
+    """A panel that is the StatusNotifierWatcher and host: the program's icon
+    is an item on the session bus whose pixmap the panel draws. `items` is
+    the rig.sni.ItemReader the panel's items are read with."""
+
+    protocol = "sni"
+
+    def __init__(self, desktop, bus_address=None):
+        super().__init__(desktop)
+        self.items = sni.ItemReader(desktop, bus_address)
+
+    def close(self):
+        self.items.close()
+
+    def _ready(self):
+        return self.items.watcher_owner() is not None and self.rect() is not None
+
+    def _gone(self):
+        return self.items.watcher_owner() is None
+
+    def item(self, program):
+        """(bus name, object path) of the program's registered item, or None."""
+        return self.items.item_of(program)
+
+    def _registered(self, program):
+        return self.running and self.item(program) is not None
+
+    def icon_count(self, program):
+        return len(self.items.items_of(program)) if self.running else 0
+
+    def icon_picture(self, item):
+        """The item's largest pixmap over the panel's background, and its
+        opaque pixels ([y][x] booleans)."""
+        pixmaps = self.items.icon_pixmaps(item)
+        if not pixmaps:
+            return None
+        (width, height), data = max(pixmaps.items(), key=lambda entry: entry[0][0] * entry[0][1])
+        image = Image.new("RGB", (width, height), self.background)
+        opaque = [[False] * width for _ in range(height)]
+        for y in range(height):
+            for x in range(width):
+                a, r, g, b = data[4 * (y * width + x):4 * (y * width + x) + 4]
+                if a == 255:
+                    image.putpixel((x, y), (r, g, b))
+                    opaque[y][x] = True
+        return image, opaque
+
+    def icon_place(self, program):
+        """Where the panel draws the pixmap of program's item, or None."""
+        if not self.running:
+            return None
+        item = self.item(program)
+        if item is None:
+            return None
+        picture = self.icon_picture(item)
+        if picture is None:
+            return None
+        self._remember(program.pid, *picture)
+        found = self._find(*picture)
+        return found[0] if found else None
+
+    # The icon is found by its pixels, which a pointer resting on it hides
+    # (sway draws its cursor into the screenshots) or changes (xfce lights
+    # up the button under it): the searches start with the pointer parked.
+
+    def park_pointer(self):
+        """Move the pointer to the middle of the screen, off every panel."""
+        width, height = self.desktop.size
+        self.desktop.move(width // 2, height // 2)
+
+    def wait_for_icon(self, program, timeout=20):
+        self.park_pointer()
+        return super().wait_for_icon(program, timeout)
+
+    def wait_for_face(self, program, face, timeout=20):
+        self.park_pointer()
+        return super().wait_for_face(program, face, timeout)
+
+    def wait_for_no_icon(self, program, timeout=20):
+        self.park_pointer()
+        return super().wait_for_no_icon(program, timeout)
+
+    def wait_for_tooltip(self, program, text, timeout=20):
+        """Wait until the ToolTip of program's item, whose title is what the
+        panel shows on hover, reads text."""
+        seen = []
+
+        def probe():
+            item = self.item(program)
+            seen[:] = [self.items.tooltip_title(item) if item else None]
+            return seen[0] == text
+
+        try:
+            program.wait_until(probe, timeout, f"the item's tooltip to read {text!r}")
+        except AssertionError as error:
+            raise AssertionError(f"{error}\nthe tooltip read {seen[0] if seen else None!r}") from None
+        return text
+
+
+_XFCE_PANEL_XML = """\
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="{height}"/>
+      <property name="icon-size" type="uint" value="{icon}"/>
+      <property name="background-style" type="uint" value="1"/>
+      <property name="background-rgba" type="array">
+{rgba}
+      </property>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+        <value type="int" value="3"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="tasklist"/>
+    <property name="plugin-2" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+      <property name="style" type="uint" value="0"/>
+    </property>
+    <property name="plugin-3" type="string" value="systray">
+      <property name="icon-size" type="int" value="{icon}"/>
+      <property name="square-icons" type="bool" value="false"/>
+    </property>
+  </property>
+</channel>
+"""
+
+
+def preseed_xfce_panel(config_home):
+    """Write the panel's settings where xfconfd reads them, so that the panel
+    starts without its first-run dialog: one panel along the bottom edge with
+    a task list and the notification area, plain BACKGROUND, 32-pixel icons.
+    Must happen before xfconfd starts (it is D-Bus activated)."""
+    folder = pathlib.Path(config_home) / "xfce4/xfconf/xfce-perchannel-xml"
+    folder.mkdir(parents=True, exist_ok=True)
+    rgba = "\n".join(f'        <value type="double" value="{c / 255:.6f}"/>' for c in BACKGROUND)
+    rgba += '\n        <value type="double" value="1.000000"/>'
+    (folder / "xfce4-panel.xml").write_text(
+        _XFCE_PANEL_XML.format(height=PANEL_HEIGHT, icon=ICON_SIZE, rgba=rgba))
+
+
+class XfcePanel(StatusNotifierPanel):
+    """xfce4-panel along the bottom edge; its notification area owns both
+    the StatusNotifierWatcher name and the XEmbed selection, so a program
+    may also dock there with an icon window of its own: `icon_place` finds
+    the program's item first, else such a window (`icon_window`)."""
+
+    kind = "xfce4-panel"
+    WM_CLASS = "Xfce4-panel"
+
+    def _spawn(self):
+        return self.desktop.spawn("panel", ["xfce4-panel", "--sm-client-disable"])
+
+    def _gone(self):
+        return super()._gone() and self._window() is None
+
+    def _window(self):
+        width, height = self.desktop.size
+        for window in self.desktop.x.windows(top_level_only=True):
+            if (self.WM_CLASS in window.wm_class and window.height == PANEL_HEIGHT
+                    and window.width == width and window.y == height - PANEL_HEIGHT):
+                return window
+        return None
+
+    def rect(self):
+        window = self._window()
+        return None if window is None else (window.x, window.y, window.width, window.height)
+
+    def icon_place(self, program):
+        place = super().icon_place(program)
+        if place is not None or self.item(program) is not None:
+            return place
+        window = self.icon_window(program)
+        return None if window is None else (window.x, window.y, window.width, window.height)
+
+    def _embedded(self, pid):
+        panel = self._window() if self.running else None
+        if panel is None:
+            return []
+        return [w for w in map(self.desktop.x.window, self.desktop.x.descendants(panel.id))
+                if w is not None and w.mapped and w.pid == pid]
+
+    def icon_window(self, program):
+        """The program's own icon window embedded in the panel (XEmbed), or None."""
+        found = self._embedded(program.pid)
+        return found[0] if found else None
+
+    def icon_shown(self, pid):
+        return super().icon_shown(pid) or bool(self._embedded(pid))
+
+    def icon_count(self, program):
+        return super().icon_count(program) + len(self._embedded(program.pid))
+
+
+def make_panel(desktop, kind):
+    """A panel of the given kind (one of PANELS) for an X desktop, not yet
+    started (see Panel.start)."""
+    if kind == "tint2":
+        return XEmbedPanel(desktop)
+    if kind == "xfce4-panel":
+        return XfcePanel(desktop)
+    raise ValueError(f"unknown panel {kind!r}; known: {PANELS}")
+
+
+__all__ = ["BACKGROUND", "PANELS", "PANEL_OF", "Panel", "StatusNotifierPanel",
+           "WINDOW_MANAGERS", "WindowManager", "XEmbedPanel", "XfcePanel",
+           "make_panel", "preseed_xfce_panel"]

@@ -1,0 +1,149 @@
+"""The clock on three real desktops, each with its own kind of notification
+area: openbox with tint2 (X11, XEmbed: the icon is the program's own window),
+xfwm4 with xfce4-panel (X11, StatusNotifierItem) and headless sway with waybar
+(Wayland, StatusNotifierItem). Every check runs on every desktop: one test
+class per desktop, one test method per check."""
+
+import os
+import signal
+import time
+import unittest
+
+from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo
+from rig.waiting import hold
+from rig.wayland import WaylandDesktop
+
+START_TIME = "2026-12-15 10:17:05"
+POSITION = dial_position(10, 17, 5)
+SCHEDULE = "10:00 Guten Morgen\r\n10:15 Zeit für Kaffee\r\n"
+MINUTE_TEXT = "Zeit für Kaffee"
+# A point far from every panel, where the pointer rests while pixels are read.
+AWAY = (640, 500)
+# How long the clock runs before the panel comes, in the late-panel check.
+EARLY_START = 10
+# How long a click that must open nothing is watched.
+NOTHING_OPENS_WATCH = 3
+
+
+class DesktopChecks:
+    """What a user must meet on every desktop. A subclass says how its
+    desktop is made (`make_desktop(start_panel)`)."""
+
+    def make_desktop(self, start_panel):
+        raise NotImplementedError
+
+    def start(self, start_panel=True):
+        self.desktop = self.enterContext(self.make_desktop(start_panel))
+        self.panel = self.desktop.panel
+        self.hands = HandPictures()
+        folder = self.hands.write(self.desktop.tmp / "pictures", schedule=SCHEDULE)
+        self.face = self.hands.face(POSITION)
+        self.program = pendalo.start(self.desktop, folder=folder, lang="de_DE.UTF-8",
+                                     fake_time=START_TIME)
+
+    def wait_for_face(self, timeout=20):
+        self.desktop.move(*AWAY)
+        return self.panel.wait_for_face(self.program, self.face, timeout=timeout)
+
+    def wait_for_one_icon(self):
+        # One icon: no second item beside it, no icon window beside the item.
+        # A program that moves from one kind of icon to the other may show
+        # both for a moment.
+        counts = []
+
+        def one():
+            counts[:] = [self.panel.icon_count(self.program)]
+            return counts[0] == 1
+
+        try:
+            self.program.wait_until(one, 10, "exactly one icon of the program")
+        except AssertionError as error:
+            raise AssertionError(f"{error}\nicons seen: {counts}") from None
+
+    def dialogs(self):
+        # In tray mode the information dialog is the program's only window
+        # with the program's title.
+        return self.desktop.windows_of(self.program.pid, title=pendalo.TITLE)
+
+    # Checks -------------------------------------------------------------------
+
+    def test_icon_shows_the_face_of_the_time(self):
+        self.start()
+
+        place = self.wait_for_face()
+
+        self.assertEqual(place[2:], self.face.size)
+        self.assertEqual(self.panel.icon_count(self.program), 1)
+
+    def test_tooltip_shows_the_schedule_text(self):
+        self.start()
+
+        self.panel.wait_for_tooltip(self.program, MINUTE_TEXT)
+
+    def test_left_and_right_buttons_open_the_dialog_and_the_middle_one_nothing(self):
+        self.start()
+        self.panel.wait_for_icon(self.program)
+
+        self.panel.click_icon(self.program, button=2)
+        hold(lambda: not self.dialogs(), NOTHING_OPENS_WATCH, "no dialog after the middle button")
+
+        for button, name in ((1, "left"), (3, "right")):
+            with self.subTest(button=name):
+                self.panel.click_icon(self.program, button=button)
+
+                (dialog,) = self.program.wait_until(self.dialogs, 20,
+                                                    f"the dialog after the {name} button")
+                self.desktop.close_window(dialog)
+                self.program.wait_until(lambda: not self.dialogs(), 20, "the dialog to close")
+
+    def test_panel_killed_and_started_again_brings_the_icon_back(self):
+        self.start()
+        self.wait_for_face()
+
+        self.panel.kill()
+        self.panel.start()
+
+        self.wait_for_face(timeout=30)
+        self.wait_for_one_icon()
+
+    def test_clock_started_before_the_panel_gets_its_icon_when_the_panel_comes(self):
+        self.start(start_panel=False)
+        started = time.monotonic()
+        self.program.wait_until(lambda: time.monotonic() - started >= EARLY_START,
+                                EARLY_START + 5, "the clock to run without a panel")
+
+        self.panel.start()
+
+        self.wait_for_face(timeout=30)
+        self.wait_for_one_icon()
+
+    def test_terminate_ends_with_code_0_and_the_icon_goes(self):
+        self.start()
+        self.wait_for_face()
+
+        os.kill(self.program.pid, signal.SIGTERM)
+
+        self.assertEqual(self.program.wait(20), 0, self.program.output())
+        self.panel.wait_for_no_icon(self.program)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class OpenboxTint2Test(DesktopChecks, unittest.TestCase):
+    def make_desktop(self, start_panel):
+        return Desktop(wm="openbox", panel="tint2", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class Xfwm4XfcePanelTest(DesktopChecks, unittest.TestCase):
+    def make_desktop(self, start_panel):
+        return Desktop(wm="xfwm4", panel="xfce4-panel", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class SwayWaybarTest(DesktopChecks, unittest.TestCase):
+    def make_desktop(self, start_panel):
+        return WaylandDesktop(panel="waybar", start_panel=start_panel)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,67 @@
+#include "ui/WebLink.h"
+
+#include "platform/MessageBox.h"
+#include "support/Release.h"
+#include "support/zusatz.h"
+#include "web/Links.h"
+#include "web/ReleaseCheck.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QUrl>
+
+namespace {
+
+// Windows-1252 bytes; the literals are split where an escape would swallow
+// the letters after it.
+constexpr const char* kCheckFailedDE = "Konnte die Version dieses Programmes nicht pr\xFC"
+                                       "fen!";
+constexpr const char* kCheckFailedEN = "Could not check the release of this program!";
+constexpr const char* kNewReleaseDE = "Es gibt eine neue Version dieses Programmes! M\xF6"
+                                      "chten Sie diese jetzt laden?";
+constexpr const char* kNewReleaseEN =
+    "There is a new release of this program! Would you like to download it now?";
+constexpr const char* kLatestDE = "Dieses Programm ist auf dem neuesten Stand.";
+constexpr const char* kLatestEN = "This program is the latest release.";
+
+// Takes every override cursor away when the web link is done, also when it
+// ends early, so the default cursor shows whatever was set before.
+class DefaultCursorOnExit {
+public:
+    DefaultCursorOnExit() = default;
+    DefaultCursorOnExit(const DefaultCursorOnExit&) = delete;
+    DefaultCursorOnExit& operator=(const DefaultCursorOnExit&) = delete;
+    ~DefaultCursorOnExit() {
+        while (QGuiApplication::overrideCursor() != nullptr)
+            QGuiApplication::restoreOverrideCursor();
+    }
+};
+
+} // namespace
+
+void OpenWebLink(QWidget* dialog, const std::string& dialogCaption, const std::string& webAddress) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const DefaultCursorOnExit defaultCursor;
+
+    const ReleaseCheckResult check =
+        CheckRelease(ExeBaseName() + ".exe", ReleaseYear, ReleaseMonth, ReleaseDay);
+
+    // A check that failed half-way may still have raised Newer; the user is
+    // told it failed, so the web address follows, not a download.
+    bool download = false;
+    if (!check.Checked) {
+        ShowMessageBox(GermanUI ? kCheckFailedDE : kCheckFailedEN, dialogCaption, MB_OK);
+    } else if (check.Newer) {
+        download = ShowMessageBox(GermanUI ? kNewReleaseDE : kNewReleaseEN, dialogCaption,
+                                  MB_YESNO) == IDYES;
+    } else {
+        ShowMessageBox(GermanUI ? kLatestDE : kLatestEN, dialogCaption, MB_OK);
+    }
+
+    QUrl target = UrlOfAnsiText(webAddress);
+    if (download) {
+        if (const auto link = ResolveDownloadLink(check.Link, DownloadPageAddress()))
+            target = *link;
+    }
+    ShellOpen(dialog, target);
+}
