@@ -130,6 +130,16 @@ TEST(ShowMessageBox, YesNoBox_ReturnsTheAnswer) {
     EXPECT_EQ(IDNO, 7);
 }
 
+TEST(ShowMessageBox, ErrorSign_ShowsTheCriticalIcon) {
+    NextBoxAnswer answer(Click(QMessageBox::Ok));
+
+    EXPECT_EQ(ShowMessageBox("Lesefehler", "Pendalo", MB_OK | MB_ICONSTOP), IDOK);
+
+    ASSERT_TRUE(answer.Seen().Seen);
+    EXPECT_EQ(answer.Seen().Icon, QMessageBox::Critical);
+    EXPECT_EQ(answer.Seen().Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
 TEST(ShowMessageBox, TextAndCaptionEndAtFirstZeroByte) {
     NextBoxAnswer answer(Click(QMessageBox::Ok));
 
