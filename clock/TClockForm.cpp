@@ -40,6 +40,10 @@ TClockForm::TClockForm()
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setTimerType(Qt::PreciseTimer);
+    // The first tick comes a second after start, once the message loop runs
+    // and all three windows exist, so the title and the tooltip get the
+    // schedule's text at once rather than at the next full minute. Each tick
+    // then sets the interval up to the next minute (TickIntervalOf).
     Timer->setInterval(1000);
     StundeImage = new TImage(this, "StundeImage", 8, 8, 33, 33);
     MinuteImage = new TImage(this, "MinuteImage", 48, 8, 33, 33);
@@ -161,6 +165,8 @@ bool TClockForm::LoadHandPicture(TImage* control, char letter, std::int32_t& rem
     }
     const bool result = !changed || control->LoadFromFile(QString::fromStdString(name));
     if (!result)
+        // German in every language, as the program has always written its
+        // reports about the user's own files (see ScheduleFailureText).
         ReportTip(name + " nicht gefunden");
     return result;
 }

@@ -32,4 +32,9 @@ std::string HandPictureName(char letter, int number);
 
 // Milliseconds from `time` to 50 ms after the next full minute:
 // trunc((1 - frac(t * 24 * 60)) * 60000) + 50, t the fraction of the day.
+// The 50 ms keep the tick behind the full minute: a timer may fire a little
+// early, and a tick that still read the old minute would show the old text
+// and face for a whole minute more. With the rounding of DialPositionOf it
+// also makes minutes 0 to 2 of a five-minute step show that step and minutes
+// 3 and 4 the next one, as the clock has always shown them.
 int TickIntervalOf(const LocalTime& time);

@@ -28,7 +28,12 @@ ComposedFace ComposeFace(const std::optional<QImage>& stunde, const std::optiona
     const QImage minuteBits = AsBitmap(minute, control);
 
     // OR the minute picture into the face over the rectangle whose exclusive
-    // right and bottom are the control size - 1, where both have pixels.
+    // right and bottom are the control size - 1, where both have pixels: 32 x
+    // 32 of the 33 x 33 controls. Hand pictures are drawn 32 x 32, and every
+    // face set has been composed this way, so the 33rd column and row of a
+    // larger minute picture take no part while the mask pass below still
+    // covers them. Widening the OR to the whole control would change how
+    // existing face sets look.
     const int orWidth = std::min({control.width() - 1, face.Uhr.width(), minuteBits.width()});
     const int orHeight = std::min({control.height() - 1, face.Uhr.height(), minuteBits.height()});
     for (int y = 0; y < orHeight; ++y)

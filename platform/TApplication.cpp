@@ -1,7 +1,7 @@
 #include "platform/TApplication.h"
 
-#include "support/TextCodec.h"
 #include "platform/MessageBox.h"
+#include "support/TextCodec.h"
 
 #include <algorithm>
 
@@ -38,7 +38,7 @@ void TApplication::SetTitle(const std::string& title) {
 }
 
 std::string TApplication::Title() const {
-    return FTitle.substr(0, std::min<std::size_t>(FTitle.find('\0'), 255));
+    return FTitle.substr(0, std::min(FTitle.find('\0'), ShortTextBytes));
 }
 
 void TApplication::SetIcon(const QIcon& icon) {

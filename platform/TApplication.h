@@ -26,7 +26,7 @@ public:
     // tooltip and the error box use it.
     void SetTitle(const std::string& title);
     // The title read back as the platform would hand it out: up to its first
-    // zero byte, which ends a window title, and at most 255 bytes.
+    // zero byte, which ends a window title, and at most ShortTextBytes.
     std::string Title() const;
 
     // The application icon, shown for the program's windows and the tray.

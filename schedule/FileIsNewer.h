@@ -19,4 +19,11 @@ std::int32_t PackFileTime(const std::tm& local);
 // `remembered`; then, and also when the stamp is older or equal, the file's
 // stamp becomes the remembered one. A missing or hidden file gives false and
 // leaves `remembered` unchanged. One directory look-up; the file is not opened.
+//
+// The comparison is signed, as the stamps and their start values are: the
+// schedule's start value -1 stands for "never seen" and lies below every real
+// stamp. The price is the turn of 2044, when stamps become negative: a file
+// saved then reads once as older than one saved in 2043 (its stamp is still
+// remembered, so later saves compare correctly again). Comparing unsigned
+// would move -1 above every stamp instead.
 bool FileIsNewer(const std::string& name, std::int32_t& remembered);

@@ -2,6 +2,7 @@
 
 #include "os/LocalClock.h"
 #include "support/NumberRule.h"
+#include "support/zusatz.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,8 +24,6 @@ tZeitRec::~tZeitRec() {
 }
 
 namespace {
-// Only this many bytes behind the colon are looked at; the text ends there.
-constexpr std::size_t kRestLimit = 255;
 // The old DOS end-of-file mark; the file ends at it wherever it stands.
 constexpr char kEndOfFileByte = 26;
 // Minutes of the day run from 0 to 1439.
@@ -102,7 +101,7 @@ private:
             // Lines that are whole in the bytes received still count; the
             // failure is raised when reading has to go past them.
             FFailed = true;
-            FFailure = std::string("Read error in ") + kScheduleFileName;
+            FFailure = std::string("Read error in ") + ScheduleFileName;
             if (error != 0)
                 FFailure += ": " + std::generic_category().message(error);
         } else if (!FIn) {
@@ -150,7 +149,7 @@ bool ParseLine(std::string_view line, std::int32_t& minuteOfDay, std::string_vie
     std::int32_t hour = 0;
     if (!ReadField(line.substr(0, colon), 0, 23, hour))
         return false;
-    const std::string_view rest = line.substr(colon + 1, kRestLimit);
+    const std::string_view rest = line.substr(colon + 1, ShortTextBytes);
     const std::size_t blank = rest.find(' ');
     if (blank == std::string_view::npos)
         return false;
@@ -200,9 +199,9 @@ void LinkEntries(std::vector<std::unique_ptr<tZeitRec>>& entries) {
 // block the clock), so it is treated like a file that cannot be opened.
 bool OpenScheduleFile(std::ifstream& file) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(kScheduleFileName, error))
+    if (!std::filesystem::is_regular_file(ScheduleFileName, error))
         return false;
-    file.open(kScheduleFileName, std::ios::in | std::ios::binary);
+    file.open(ScheduleFileName, std::ios::in | std::ios::binary);
     return file.is_open();
 }
 } // namespace
@@ -235,7 +234,7 @@ void FreeSchedule() {
 void LoadSchedule() {
     // The stamp is taken first in every case, so ZeitFileTime follows the
     // file for as long as it exists.
-    const bool newer = FileIsNewer(kScheduleFileName, ZeitFileTime);
+    const bool newer = FileIsNewer(ScheduleFileName, ZeitFileTime);
     if (!newer && ZeitList)
         return;
     FreeSchedule();
@@ -249,7 +248,7 @@ void LoadSchedule() {
 std::string TextForNow() {
     LoadSchedule();
     if (!ZeitList)
-        return kScheduleFailureText;
+        return ScheduleFailureText;
     const LocalTime now = LocalTimeNow();
     const std::int32_t minuteOfDay = now.Hour * 60 + now.Minute;
     const tZeitRec* entry = ZeitList.get();

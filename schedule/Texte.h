@@ -3,7 +3,8 @@
 // file Pendalo.Txt in the current directory; once a minute the clock asks for
 // the text of the current minute. The file is read again only when its time
 // stamp has grown (FileIsNewer) or while no entry could be read.
-// Glossary: Zeit: time, Texte: texts.
+// Glossary: Zeit: time, Texte: texts; tZeitRec ("time record", the
+// historical type name with its lower-case t) is one entry of the schedule.
 
 #include "schedule/FileIsNewer.h"
 
@@ -14,9 +15,13 @@
 #include <string>
 
 // The schedule file, opened by this name relative to the current directory.
-inline constexpr char kScheduleFileName[] = "Pendalo.Txt";
-// What TextForNow gives while no entry could be read (German in every case).
-inline constexpr char kScheduleFailureText[] = "Kann Pendalo.Txt nicht lesen";
+inline constexpr char ScheduleFileName[] = "Pendalo.Txt";
+// What TextForNow gives while no entry could be read. Like the report of a
+// missing hand picture it stays German in every language: the reports about
+// the user's own files are not part of the interface that switches language
+// (the dialog and its messages), and the manual page and the users who look
+// for them know them by these words.
+inline constexpr char ScheduleFailureText[] = "Kann Pendalo.Txt nicht lesen";
 
 // One schedule entry. The list owns the rest of the chain through Next; a
 // long list is freed entry by entry, not by recursion.
@@ -48,7 +53,7 @@ public:
 // The text for the current minute of the local clock (LocalTimeNow): that of
 // the last entry whose minute is not after it, or the first entry's before the
 // first minute of the day. Reloads the file first (LoadSchedule). Returns
-// kScheduleFailureText while the list is empty. Throws ScheduleReadError.
+// ScheduleFailureText while the list is empty. Throws ScheduleReadError.
 std::string TextForNow();
 
 // Frees all entries and leaves ZeitList empty.
@@ -67,8 +72,9 @@ void LoadSchedule();
 // start of the stream is skipped; byte 26 ends the file. A line is accepted
 // when it reads "<hour>:<minute> <text>": the hour field before the first
 // colon is a whole number 0..23, the minute field up to the first blank of
-// the (at most 255 bytes long) rest behind the colon is a whole number 0..59,
-// and the text is everything behind that blank. Other lines are skipped.
+// the rest behind the colon (cut to ShortTextBytes, support/zusatz.h) is a
+// whole number 0..59, and the text is everything behind that blank. Other
+// lines are skipped.
 // Throws ScheduleReadError when the stream fails; the lines read in full
 // before that are kept.
 void ParseSchedule(std::istream& file);

@@ -1,5 +1,6 @@
 #pragma once
-// The maker's contact data, kept scrambled in the program's data and
+// copyrite (a play on "copyright"): the maker's credits, that is, the contact
+// data the information dialog shows, kept scrambled in the program's data and
 // unscrambled once at start.
 
 #include <array>
@@ -25,8 +26,7 @@ void UnscrambleCredits();
 
 // The unscrambling of any word table with any key into eight texts
 // (not transliterated); UnscrambleCredits runs it on the built-in table.
-std::array<std::string, 8> UnscrambleWords(std::span<const std::uint32_t> words,
-                                           std::uint32_t key);
+std::array<std::string, 8> UnscrambleWords(std::span<const std::uint32_t> words, std::uint32_t key);
 
 // The table that UnscrambleWords turns back into `texts` (the reverse).
 // Throws std::invalid_argument for a text holding a zero byte, which the

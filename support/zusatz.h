@@ -1,13 +1,22 @@
 #pragma once
-// Support module: small text helpers and the interface language with its
-// month tables. Texts are bytes in Windows-1252, as the program's tables and
-// the maker's page hold them.
+// zusatz ("additions"): the support module's historical name. Small text
+// helpers and the interface language with its month tables. Texts are bytes
+// in Windows-1252, as the program's tables and the maker's page hold them.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 // --- Text helpers -----------------------------------------------------------
+
+// The most bytes a short text holds. The program's texts come from a string
+// type that kept its length in one byte and from 256-byte buffers that leave
+// room for a closing zero byte. Three cuts keep this length, because schedule
+// files and the maker's page were written for them: the schedule text behind
+// the colon, the title read back for the tooltip, and each piece in which the
+// download page is taken.
+constexpr std::size_t ShortTextBytes = 255;
 
 // Decimal digits of n followed by its English ordinal suffix: 1st, 2nd, 11th.
 std::string OrdinalText(std::uint32_t n);

@@ -27,10 +27,10 @@ constexpr const char* kCompiler = "GNU C++ " __VERSION__;
 constexpr const char* kCompiler = "C++";
 #endif
 
-QString FromAnsi(const std::string& bytes) {
+QString FromCp1252(const std::string& bytes) {
     return QString::fromStdString(Cp1252ToUtf8(bytes));
 }
-std::string ToAnsi(const QString& text) {
+std::string ToCp1252(const QString& text) {
     return Utf8ToCp1252(text.toStdString());
 }
 } // namespace
@@ -109,27 +109,27 @@ TInfoForm::~TInfoForm() {
 
 void TInfoForm::FormCreate() {
     if (GermanUI) {
-        ReleaseTxt->SetCaption(FromAnsi(std::to_string(ReleaseDay) + ". " +
-                                        std::string(MonthNamesDE(ReleaseMonth)) + " " +
-                                        std::to_string(ReleaseYear)));
+        ReleaseTxt->SetCaption(FromCp1252(std::to_string(ReleaseDay) + ". " +
+                                          std::string(MonthNamesDE(ReleaseMonth)) + " " +
+                                          std::to_string(ReleaseYear)));
     } else {
-        ReleaseTxt->SetCaption(FromAnsi(std::string(MonthNamesEN(ReleaseMonth)) + " " +
-                                        OrdinalText(ReleaseDay) + " " +
-                                        std::to_string(ReleaseYear)));
+        ReleaseTxt->SetCaption(FromCp1252(std::string(MonthNamesEN(ReleaseMonth)) + " " +
+                                          OrdinalText(ReleaseDay) + " " +
+                                          std::to_string(ReleaseYear)));
         Adresse->SetCaption(QStringLiteral("Address:"));
         Telefon->SetCaption(QStringLiteral("Telephone:"));
         Release->SetCaption(QStringLiteral("Release:"));
         Beenden->setText(QStringLiteral("&Terminate Pendalo"));
         Schliessen->setText(QStringLiteral("&Close dialog"));
     }
-    NameTxt->SetCaption(FromAnsi(CreditName));
-    StrasseTxt->SetCaption(FromAnsi(CreditStreet));
-    OrtTxt->SetCaption(FromAnsi(CreditCity));
-    TelefonRegionTxt->SetCaption(FromAnsi(CreditPhoneRegion));
-    TelefonTxt->SetCaption(FromAnsi(CreditPhone));
-    TelefaxTxt->SetCaption(FromAnsi(CreditFax));
-    eMailTxt->SetCaption(FromAnsi(CreditMail));
-    InternetTxt->SetCaption(FromAnsi(CreditWeb));
+    NameTxt->SetCaption(FromCp1252(CreditName));
+    StrasseTxt->SetCaption(FromCp1252(CreditStreet));
+    OrtTxt->SetCaption(FromCp1252(CreditCity));
+    TelefonRegionTxt->SetCaption(FromCp1252(CreditPhoneRegion));
+    TelefonTxt->SetCaption(FromCp1252(CreditPhone));
+    TelefaxTxt->SetCaption(FromCp1252(CreditFax));
+    eMailTxt->SetCaption(FromCp1252(CreditMail));
+    InternetTxt->SetCaption(FromCp1252(CreditWeb));
 }
 
 bool TInfoForm::ShowBeside(QPoint pointer) {
@@ -186,10 +186,10 @@ void TInfoForm::BeendenClick() {
 }
 
 void TInfoForm::eMailTxtClick() {
-    OpenMailLink(this, ToAnsi(eMailTxt->Caption()));
+    OpenMailLink(this, ToCp1252(eMailTxt->Caption()));
     close();
 }
 
 void TInfoForm::InternetTxtClick() {
-    OpenWebLink(this, ToAnsi(windowTitle()), ToAnsi(InternetTxt->Caption()));
+    OpenWebLink(this, ToCp1252(windowTitle()), ToCp1252(InternetTxt->Caption()));
 }

@@ -3,6 +3,11 @@
 // release date, a mail link and a web link, and two buttons that close the
 // dialog or end the program. Created hidden at start; the tray shows it
 // beside the pointer.
+// Glossary: Schliessen close (the dialog), Beenden end (the program),
+// Adresse address, Strasse street, Ort town, Telefon phone, Stand "as of",
+// the caption of the release date ("Stand:", in English "Release:"). A
+// caption label's name plus Txt names the label holding its value
+// (StrasseTxt: the street, OrtTxt: postcode and town).
 
 #include <QDialog>
 #include <QPoint>

@@ -58,7 +58,7 @@ void OpenWebLink(QWidget* dialog, const std::string& dialogCaption, const std::s
         ShowMessageBox(GermanUI ? kLatestDE : kLatestEN, dialogCaption, MB_OK);
     }
 
-    QUrl target = UrlOfAnsiText(webAddress);
+    QUrl target = UrlOfCp1252Text(webAddress);
     if (download) {
         if (const auto link = ResolveDownloadLink(check.Link, DownloadPageAddress()))
             target = *link;

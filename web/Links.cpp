@@ -22,12 +22,12 @@ void SetLinkOpenerForTesting(std::function<bool(const QUrl&)> opener) {
     gOpenerForTesting = std::move(opener);
 }
 
-QUrl UrlOfAnsiText(std::string_view text) {
+QUrl UrlOfCp1252Text(std::string_view text) {
     return QUrl(QString::fromStdString(Cp1252ToUtf8(text)), QUrl::TolerantMode);
 }
 
 std::optional<QUrl> ResolveDownloadLink(std::string_view link, const QUrl& pageAddress) {
-    const QUrl relative = UrlOfAnsiText(link);
+    const QUrl relative = UrlOfCp1252Text(link);
     if (!relative.isValid())
         return std::nullopt;
     const QUrl resolved = pageAddress.resolved(relative);
@@ -39,5 +39,5 @@ std::optional<QUrl> ResolveDownloadLink(std::string_view link, const QUrl& pageA
 }
 
 void OpenMailLink(QWidget* dialog, const std::string& mailAddress) {
-    ShellOpen(dialog, UrlOfAnsiText("mailto:" + mailAddress + " ? subject=Pendalo"));
+    ShellOpen(dialog, UrlOfCp1252Text("mailto:" + mailAddress + " ? subject=Pendalo"));
 }

@@ -25,7 +25,7 @@ bool ShellOpen(QWidget* Wnd, const QUrl& Document, const std::string& Params = {
 
 // A text of Windows-1252 bytes (a label's address, a link from the page) as
 // a URL, read tolerantly as a browser's address bar would.
-QUrl UrlOfAnsiText(std::string_view text);
+QUrl UrlOfCp1252Text(std::string_view text);
 
 // The download link taken from the page is outside input: it is resolved
 // against the page's address and accepted only when the result is an

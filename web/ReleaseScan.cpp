@@ -58,7 +58,7 @@ bool EqualsUpperCased(std::string_view text, std::string_view upper) {
 
 } // namespace
 
-std::string AnsiUpperCase(std::string_view text) {
+std::string Cp1252UpperCase(std::string_view text) {
     std::string upper(text);
     for (char& c : upper)
         c = static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
@@ -68,8 +68,8 @@ std::string AnsiUpperCase(std::string_view text) {
 std::string PageTextOfBody(std::string_view body) {
     std::string page;
     page.reserve(body.size());
-    for (std::size_t at = 0; at < body.size(); at += PagePieceBytes) {
-        const std::string_view piece = body.substr(at, PagePieceBytes);
+    for (std::size_t at = 0; at < body.size(); at += ShortTextBytes) {
+        const std::string_view piece = body.substr(at, ShortTextBytes);
         page.append(piece.substr(0, piece.find('\0')));
     }
     return page;
@@ -77,7 +77,7 @@ std::string PageTextOfBody(std::string_view body) {
 
 PageScan ScanDownloadPage(std::string_view pageText, std::string_view fileName,
                           std::string_view siteAddress) {
-    const std::string upperName = AnsiUpperCase(fileName);
+    const std::string upperName = Cp1252UpperCase(fileName);
     PageScan scan;
     // The text outside tags is read only in InLinkText and InDateCell, and
     // both start with it empty, so it is gathered only in those two states.

@@ -16,14 +16,11 @@
 // 0xE0-0xFE (except the division sign 0xF7), and the four small letters of
 // 0x9A, 0x9C, 0x9E and 0xFF that have capitals in the 0x80 row. The German
 // sharp s (0xDF) has no single-byte capital and stays.
-std::string AnsiUpperCase(std::string_view text);
+std::string Cp1252UpperCase(std::string_view text);
 
-// The body is taken in pieces of this many bytes, and a zero byte in a piece
-// cuts off the rest of that piece (the page text ends there, the next piece
-// goes on).
-constexpr std::size_t PagePieceBytes = 255;
-
-// The page text of a response body by the piece rule above.
+// The page text of a response body: the body is taken in pieces of
+// ShortTextBytes (support/zusatz.h), and a zero byte in a piece cuts off the
+// rest of that piece (the page text ends there, the next piece goes on).
 std::string PageTextOfBody(std::string_view body);
 
 // The states of the page scan, in the order in which the scan passes them.

@@ -34,7 +34,7 @@ public:
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("cannot create a temporary folder");
         const std::filesystem::path folder = pattern;
-        std::ofstream out(folder / kScheduleFileName, std::ios::binary);
+        std::ofstream out(folder / ScheduleFileName, std::ios::binary);
         std::mt19937 random(static_cast<unsigned>(lines));
         std::uniform_int_distribution<int> hour(0, 23);
         std::uniform_int_distribution<int> minute(0, 59);

@@ -43,7 +43,7 @@ std::filesystem::path MakeFolder() {
                 throw std::runtime_error("cannot write a hand picture");
         }
     }
-    std::ofstream schedule(folder / kScheduleFileName, std::ios::binary);
+    std::ofstream schedule(folder / ScheduleFileName, std::ios::binary);
     for (int hour = 0; hour < 24; ++hour) {
         char line[64];
         std::snprintf(line, sizeof line, "%02d:00 Stunde %d des Tages\r\n", hour, hour);

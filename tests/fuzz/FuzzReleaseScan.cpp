@@ -33,7 +33,7 @@ bool IsControl(char c) {
 // The scan as the rules read, step by step, on a copy of the page text
 // that is cut from the front.
 PageScan ReferenceScan(std::string page, std::string_view fileName) {
-    const std::string upperName = AnsiUpperCase(fileName);
+    const std::string upperName = Cp1252UpperCase(fileName);
     const std::string linkOpening = "<a href=\"";
     PageScan scan;
     std::string sought = linkOpening;
@@ -59,7 +59,7 @@ PageScan ReferenceScan(std::string page, std::string_view fileName) {
                 }
                 break;
             case ScanState::InLinkText:
-                if (tag == sought && AnsiUpperCase(between) == upperName) {
+                if (tag == sought && Cp1252UpperCase(between) == upperName) {
                     sought = "<td>";
                     scan.State = ScanState::SeekDateCell;
                 } else {

@@ -34,7 +34,7 @@ protected:
         FNow = LocalTime{hour, minute, second, millisecond};
     }
     static void WriteSchedule(const std::string& bytes, std::time_t stamp) {
-        schedule_test::WriteFileStamped(kScheduleFileName, bytes, stamp);
+        schedule_test::WriteFileStamped(ScheduleFileName, bytes, stamp);
     }
 
     // Stamps on even seconds, so that two seconds apart is the next FAT slot.
@@ -92,7 +92,7 @@ TEST_F(TextForNowTest, ReturnsFailureText_WhenNoEntryCanBeRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         schedule_test::ResetSchedule();
-        std::filesystem::remove(kScheduleFileName);
+        std::filesystem::remove(ScheduleFileName);
         if (c.Bytes)
             WriteSchedule(c.Bytes, FStamp);
         EXPECT_EQ(TextForNow(), "Kann Pendalo.Txt nicht lesen");
@@ -100,7 +100,7 @@ TEST_F(TextForNowTest, ReturnsFailureText_WhenNoEntryCanBeRead) {
 }
 
 TEST_F(TextForNowTest, ReturnsFailureText_WhenNameIsADirectory) {
-    std::filesystem::create_directory(kScheduleFileName);
+    std::filesystem::create_directory(ScheduleFileName);
 
     EXPECT_EQ(TextForNow(), "Kann Pendalo.Txt nicht lesen");
     EXPECT_EQ(ZeitFileTime, -1); // a directory bears no file stamp
@@ -141,7 +141,7 @@ TEST_F(TextForNowTest, KeepsTexts_WhenFileIsDeleted_AndIgnoresOlderRestoredCopy)
     WriteSchedule("07:00 kept\r\n", FStamp);
     ASSERT_EQ(TextForNow(), "kept");
 
-    std::filesystem::remove(kScheduleFileName);
+    std::filesystem::remove(ScheduleFileName);
     EXPECT_EQ(TextForNow(), "kept");
 
     WriteSchedule("07:00 restored\r\n", FStamp - 60);
@@ -184,7 +184,7 @@ TEST_F(TextForNowTest, ReturnsFailureText_WhenNewerFileCannotBeOpened_AndRetries
 
     {
         NoFreeDescriptors noDescriptors;
-        const int probe = ::open(kScheduleFileName, O_RDONLY | O_CLOEXEC);
+        const int probe = ::open(ScheduleFileName, O_RDONLY | O_CLOEXEC);
         ASSERT_EQ(probe, -1) << "the open was expected to fail";
         EXPECT_EQ(TextForNow(), "Kann Pendalo.Txt nicht lesen");
     }
@@ -204,7 +204,7 @@ int OpenDescriptorCount() {
 TEST_F(TextForNowTest, RaisesReadError_NamingFile_AndClosesIt) {
     if (!std::filesystem::is_regular_file("/proc/self/mem"))
         GTEST_SKIP() << "no /proc/self/mem on this system";
-    std::filesystem::create_symlink("/proc/self/mem", kScheduleFileName);
+    std::filesystem::create_symlink("/proc/self/mem", ScheduleFileName);
     const int descriptorsBefore = OpenDescriptorCount();
 
     try {

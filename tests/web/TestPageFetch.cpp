@@ -1,9 +1,9 @@
 // Fetching the download page from a real HTTP server on 127.0.0.1.
 #include "support/Release.h"
+#include "support/copyrite.h"
 #include "tests/web/LocalHttpServer.h"
 #include "web/PageFetch.h"
 #include "web/ReleaseCheck.h"
-#include "web/SiteAddress.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -120,11 +120,14 @@ TEST_F(PageFetchTest, CheckReleaseReadsServedPage) {
     EXPECT_EQ(result.Link.substr(result.Link.size() - 11), "pendalo.zip");
 }
 
-TEST(DownloadPageAddressTest, IsSiteAddressWithPageName) {
-    const QString expected =
-        QString::fromUtf8(SiteAddress.data(), SiteAddress.size()) + QStringLiteral("downl1de.htm");
+// The dialog shows and opens the web address of the credits, while the
+// release check asks the page under the site address the program is built
+// with. Both must name the same site: after changing one, change the other
+// (PENDALO_SITE_ADDRESS, or the credit table with tools/credits).
+TEST(DownloadPageAddressTest, LiesUnderTheWebAddressTheDialogShows) {
+    const std::string webAddress = UnscrambleWords(CreditWords, CreditKey)[7];
 
-    EXPECT_EQ(DownloadPageAddress().toString().toStdString(), expected.toStdString());
+    EXPECT_EQ(DownloadPageAddress().toString().toStdString(), webAddress + "downl1de.htm");
 }
 
 } // namespace

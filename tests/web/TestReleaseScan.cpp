@@ -180,13 +180,13 @@ TEST(ReleaseScanTest, PageTextOfBody_CutsEachPieceAtItsFirstZeroByte) {
     EXPECT_EQ(PageTextOfBody(body), std::string(3 + 89, 'a'));
 }
 
-TEST(AnsiUpperCaseTest, FollowsWindows1252Capitals) {
+TEST(Cp1252UpperCaseTest, FollowsWindows1252Capitals) {
     // a-z, umlauts, the 0x80-row letters and y with diaeresis have capitals;
     // sharp s, the division sign, digits and signs stay.
-    EXPECT_EQ(AnsiUpperCase("pendalo.exe 09"), "PENDALO.EXE 09");
-    EXPECT_EQ(AnsiUpperCase("\xE4\xF6\xFC\xE0\xFE"), "\xC4\xD6\xDC\xC0\xDE");
-    EXPECT_EQ(AnsiUpperCase("\x9A\x9C\x9E\xFF"), "\x8A\x8C\x8E\x9F");
-    EXPECT_EQ(AnsiUpperCase("\xDF\xF7\xB5\xAA"), "\xDF\xF7\xB5\xAA");
+    EXPECT_EQ(Cp1252UpperCase("pendalo.exe 09"), "PENDALO.EXE 09");
+    EXPECT_EQ(Cp1252UpperCase("\xE4\xF6\xFC\xE0\xFE"), "\xC4\xD6\xDC\xC0\xDE");
+    EXPECT_EQ(Cp1252UpperCase("\x9A\x9C\x9E\xFF"), "\x8A\x8C\x8E\x9F");
+    EXPECT_EQ(Cp1252UpperCase("\xDF\xF7\xB5\xAA"), "\xDF\xF7\xB5\xAA");
 }
 
 struct DateCase {
