@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "support/TextCodec.h"
+#include "support/zusatz.h"
 
 #include <algorithm>
 
