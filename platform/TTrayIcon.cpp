@@ -2,18 +2,71 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 // Qt's XEmbed tray window class; it receives the icon's mouse events.
 constexpr const char* kTrayWindowClass = "QSystemTrayIconSys";
+
+// A pointer event as X reports it: a button release or a move, in the
+// window it happened in, with the pointer's screen position.
+struct PointerEvent {
+    bool Release;
+    std::uint32_t Button;
+    xcb_window_t Window;
+    QPoint Position;
+};
+
+// The XInput extension's major opcode on the application's connection, or 0.
+std::uint8_t XInputOpcode() {
+    static const std::uint8_t opcode = [] {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection)
+            return std::uint8_t{0};
+        constexpr char name[] = "XInputExtension";
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+            connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr);
+        const std::uint8_t found = reply && reply->present ? reply->major_opcode : 0;
+        std::free(reply);
+        return found;
+    }();
+    return opcode;
+}
+
+// Qt takes pointer input through XInput 2 where the server has it, so the
+// events come either as core events or as XInput 2 events.
+std::optional<PointerEvent> ReadPointerEvent(const xcb_generic_event_t* event) {
+    const int type = event->response_type & 0x7F;
+    if (type == XCB_BUTTON_RELEASE || type == XCB_MOTION_NOTIFY) {
+        // Button and motion events share their layout up to the position.
+        const auto* e = reinterpret_cast<const xcb_button_release_event_t*>(event);
+        return PointerEvent{type == XCB_BUTTON_RELEASE, e->detail, e->event,
+                            QPoint(e->root_x, e->root_y)};
+    }
+    if (type != XCB_GE_GENERIC)
+        return std::nullopt;
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    if (generic->extension == 0 || generic->extension != XInputOpcode() ||
+        (generic->event_type != XCB_INPUT_BUTTON_RELEASE &&
+         generic->event_type != XCB_INPUT_MOTION))
+        return std::nullopt;
+    const auto* e = reinterpret_cast<const xcb_input_button_release_event_t*>(event);
+    return PointerEvent{generic->event_type == XCB_INPUT_BUTTON_RELEASE, e->detail, e->event,
+                        QPoint(e->root_x >> 16, e->root_y >> 16)};
+}
 } // namespace
 
 TTrayIcon::TTrayIcon(QObject* parent) : QSystemTrayIcon(parent) {
@@ -97,25 +150,21 @@ bool TTrayIcon::nativeEventFilter(const QByteArray& eventType, void* message, qi
     // from the X events of that window, which come here first.
     if (eventType != "xcb_generic_event_t" || !QApplication::activeModalWidget())
         return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    const int type = event->response_type & 0x7F;
-    if (type != XCB_BUTTON_RELEASE && type != XCB_MOTION_NOTIFY)
+    const auto pointer = ReadPointerEvent(static_cast<const xcb_generic_event_t*>(message));
+    if (!pointer)
         return false;
-    // Button and motion events share their layout up to the root position.
-    const auto* pointer = static_cast<const xcb_button_release_event_t*>(message);
     const auto widgets = QApplication::topLevelWidgets();
     const bool ours = std::any_of(widgets.begin(), widgets.end(), [&](QWidget* w) {
-        return IsTrayWindow(w) && w->internalWinId() == pointer->event;
+        return IsTrayWindow(w) && w->internalWinId() == pointer->Window;
     });
     if (!ours)
         return false;
-    const QPoint position(pointer->root_x, pointer->root_y);
-    if (type == XCB_MOTION_NOTIFY)
-        emit Message(MouseMove, position);
-    else if (pointer->detail == XCB_BUTTON_INDEX_1)
-        emit Message(LeftButtonUp, position);
-    else if (pointer->detail == XCB_BUTTON_INDEX_3)
-        emit Message(RightButtonUp, position);
+    if (!pointer->Release)
+        emit Message(MouseMove, pointer->Position);
+    else if (pointer->Button == 1)
+        emit Message(LeftButtonUp, pointer->Position);
+    else if (pointer->Button == 3)
+        emit Message(RightButtonUp, pointer->Position);
     return false;
 }
 
