@@ -7,6 +7,8 @@
 // it shows the clock window as a preview of the hand pictures.
 
 #include "clock/TClockForm.h"
+#include "os/StartFolder.h"
+#include "platform/FolderGuard.h"
 #include "platform/QuitSignals.h"
 #include "platform/TApplication.h"
 #include "support/copyrite.h"
@@ -18,6 +20,10 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
+    RememberStartFolder();
+    // One clock in the tray per face folder: a second start there ends here.
+    if (app.ParamCount() == 0 && !ClaimFaceFolder(StartFolder()))
+        return 0;
     app.SetIcon(QIcon(QStringLiteral(":/pendalo.png")));
     InstallQuitSignals();
 

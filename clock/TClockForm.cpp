@@ -2,6 +2,7 @@
 
 #include "dial/DialPosition.h"
 #include "dial/FaceComposer.h"
+#include "os/StartFolder.h"
 #include "platform/PictureIcon.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
@@ -121,6 +122,14 @@ void TClockForm::FormDestroy() {
 }
 
 void TClockForm::TimerTimer() {
+    // A face folder made anew at its path holds other files: what was
+    // remembered of the old ones says nothing about them, so the pictures and
+    // the schedule are looked at as at start.
+    if (ReturnToStartFolder()) {
+        FStundeIndex = FMinuteIndex = -1;
+        FStundeTime = FMinuteTime = 0;
+        ZeitFileTime = -1;
+    }
     FPosition = DialPositionNow();
     const std::string text = TextForNow();
     Application->SetTitle(text);

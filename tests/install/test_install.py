@@ -21,7 +21,7 @@ import subprocess
 import tempfile
 import unittest
 
-from rig import Desktop, have_xvfb
+from rig import Desktop, have_xvfb, pendalo
 
 FACE_FILES = (
     [f"h{n:02d}.bmp" for n in range(12)]
@@ -176,11 +176,8 @@ class InstalledFilesTest(unittest.TestCase):
                         "START AT LOGIN", "LANGUAGE", "RELEASE CHECK", "EXIT STATUS"):
             self.assertRegex(text, rf"(?m)^{section}$")
         self.assertNotIn("@PENDALO", gzip.decompress(page.read_bytes()).decode())
-        # The autostart commands copy and remove the entry this installation has.
-        copied = re.search(r"cp /usr/(share/applications/\S+) ~/\.config/autostart/", text)
-        self.assertIsNotNone(copied, "no autostart command")
-        self.assertEqual(copied.group(1), DESKTOP_ENTRY)
-        self.assertIn(f"rm ~/.config/autostart/{pathlib.Path(DESKTOP_ENTRY).name}", text)
+        for option in ("--autostart", "--no-autostart"):
+            self.assertRegex(text, rf"(?m)^ *pendalo-launch {option}$", "launcher option undocumented")
 
 
 class MenuEntryTest(unittest.TestCase):
@@ -206,11 +203,12 @@ class MenuEntryTest(unittest.TestCase):
         self.home = self.desktop.tmp / "user"
         self.home.mkdir()
 
-    def start(self, xdg_data_home=None, bindir=None):
+    def start(self, *args, xdg_data_home=None, bindir=None):
         bindir = bindir or self.prefix / "bin"
         env = {"HOME": str(self.home), "XDG_DATA_HOME": xdg_data_home,
                "PATH": f"{bindir}:{self.desktop.env['PATH']}"}
-        return self.desktop.launch(self.command, self.home, extra_env=env, label="menu-entry")
+        return self.desktop.launch([*self.command, *args], self.home, extra_env=env,
+                                   label=f"menu-entry-{len(self.desktop._procs)}")
 
     def wait_docked_in(self, program, folder, bindir=None):
         """Wait for the icon; then the launcher must have become the program,
@@ -260,6 +258,16 @@ class MenuEntryTest(unittest.TestCase):
         self.assertEqual(list((self.home / "elsewhere").iterdir()), [],
                          "the launcher wrote through the user's link")
 
+    def test_other_arguments_go_to_the_program(self):
+        # Only the exact options act on the autostart entry; anything else,
+        # an option-like word too, shows the preview as before.
+        for argument in ("x", "--autostart=yes"):
+            with self.subTest(argument=argument):
+                program = self.start(argument)
+                self.assertEqual(pendalo.Preview(self.desktop, program).close(), 0, program.output())
+                config = pathlib.Path(self.desktop.env["XDG_CONFIG_HOME"])
+                self.assertFalse((config / "autostart").exists())
+
     def test_face_folder_follows_xdg_data_home(self):
         cases = (
             ("absolute", str(self.home / "data"), self.home / "data/pendalo"),
@@ -272,6 +280,203 @@ class MenuEntryTest(unittest.TestCase):
                 self.wait_docked_in(program, folder)
                 self.assertHoldsDefaults(folder)
                 self.stop(program)
+
+
+# An installation prefix with every character that the Exec key of a desktop
+# entry must quote or escape.
+ODD_PREFIX = "odd prefix $HOME `id` \"q\" 'a' back\\slash ~&|<>*?#()=[]{}^!"
+AUTOSTART_SHOWN_KEYS = ("Type", "Name", "GenericName", "GenericName[de]", "Comment",
+                        "Comment[de]", "Icon", "Terminal")
+
+
+def unescape_string(value):
+    """A desktop entry string value as read: \\s, \\n, \\t, \\r and \\\\ escapes."""
+    return re.sub(r"\\(.)", lambda m: {"s": " ", "n": "\n", "t": "\t", "r": "\r"}.get(
+        m.group(1), m.group(1)), value)
+
+
+def exec_argv(value):
+    """The arguments of an Exec value, read by the desktop entry rules: string
+    escapes first, then blanks separate arguments, double quotes group them
+    with \\ escaping ", `, $ and \\ inside, and %% stands for %."""
+    text = unescape_string(value)
+    argv, current, quoted, i = [], None, False, 0
+    while i < len(text):
+        c = text[i]
+        if c == "%" and text[i + 1:i + 2] == "%":
+            current = (current or "") + "%"
+            i += 1
+        elif quoted:
+            if c == "\\" and i + 1 < len(text) and text[i + 1] in '"`$\\':
+                current += text[i + 1]
+                i += 1
+            elif c == '"':
+                quoted = False
+            else:
+                current += c
+        elif c == " ":
+            if current is not None:
+                argv.append(current)
+            current = None
+        elif c == '"':
+            current, quoted = current or "", True
+        else:
+            current = (current or "") + c
+        i += 1
+    if current is not None:
+        argv.append(current)
+    return argv
+
+
+def glib_reading(entry):
+    """(TryExec found, Exec arguments) as GLib, which most desktops use, reads them."""
+    script = (
+        "import sys, gi\n"
+        "gi.require_version('Gio', '2.0')\n"
+        "from gi.repository import Gio, GLib\n"
+        "info = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])\n"
+        "if info is None:\n"
+        "    print('None')\n"
+        "else:\n"
+        "    ok, argv = GLib.shell_parse_argv(info.get_commandline().replace('%%', '%'))\n"
+        "    print(repr(argv))\n")
+    result = run(["/usr/bin/python3", "-c", script, entry])
+    if result.returncode != 0:
+        raise AssertionError(result.stderr)
+    return None if result.stdout.strip() == "None" else eval(result.stdout)  # noqa: S307
+
+
+class AutostartTest(unittest.TestCase):
+    """`pendalo-launch --autostart` and `--no-autostart` with a private
+    configuration folder, for an ordinary and an odd installation prefix."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = pathlib.Path(tempfile.mkdtemp(prefix="pendalo-autostart-"))
+        cls.prefix = cls.tmp / "prefix"
+        install(cls.prefix)
+        # CMake cannot install to every path; the installation is relocatable,
+        # so the odd prefix gets a copy.
+        cls.odd = cls.tmp / ODD_PREFIX
+        shutil.copytree(cls.prefix, cls.odd, symlinks=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def setUp(self):
+        self.home = pathlib.Path(tempfile.mkdtemp(dir=self.tmp, prefix="home-"))
+        self.config = self.home / "config"
+
+    def launch(self, argv, cwd=None, xdg_config_home="default", path=None):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+        env.update(HOME=str(self.home), PATH=f"{path}:/usr/bin:/bin" if path else "/usr/bin:/bin")
+        if xdg_config_home == "default":
+            env["XDG_CONFIG_HOME"] = str(self.config)
+        elif xdg_config_home is not None:
+            env["XDG_CONFIG_HOME"] = xdg_config_home
+        return subprocess.run([str(a) for a in argv], cwd=cwd or self.home, env=env,
+                              capture_output=True, text=True, timeout=60)
+
+    def assertSays(self, result, *words):
+        self.assertEqual((result.returncode, result.stderr), (0, ""), result.stdout)
+        self.assertEqual(len(result.stdout.splitlines()), 1, result.stdout)
+        for word in words:
+            self.assertIn(str(word), result.stdout)
+
+    def test_written_entry_is_valid_and_runs_the_installed_launcher(self):
+        links = self.tmp / "links"
+        links.mkdir(exist_ok=True)
+        if not (links / "pendalo-launch").exists():
+            (links / "pendalo-launch").symlink_to(self.prefix / "bin/pendalo-launch")
+        menu = desktop_entry_keys(self.prefix / DESKTOP_ENTRY)
+        cases = (
+            # name, prefix, command line, working folder, PATH
+            ("full path", self.prefix, [self.prefix / "bin/pendalo-launch"], None, None),
+            ("by name from PATH", self.prefix, ["pendalo-launch"], None, self.prefix / "bin"),
+            ("relative path", self.prefix, ["./bin/pendalo-launch"], self.prefix, None),
+            ("through a link", self.prefix, [links / "pendalo-launch"], None, None),
+            ("odd prefix", self.odd, [self.odd / "bin/pendalo-launch"], None, None),
+            ("odd prefix from PATH", self.odd, ["pendalo-launch"], None, self.odd / "bin"),
+        )
+        entry = self.config / "autostart/pendalo.desktop"
+        for name, prefix, argv, cwd, path in cases:
+            with self.subTest(name):
+                launcher = str((prefix / "bin/pendalo-launch").resolve())
+
+                self.assertSays(self.launch([*argv, "--autostart"], cwd=cwd, path=path), entry)
+
+                result = run(["desktop-file-validate", entry])
+                self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
+                keys = desktop_entry_keys(entry)
+                self.assertEqual(exec_argv(keys["Exec"]), [launcher], keys["Exec"])
+                self.assertEqual(unescape_string(keys["TryExec"]), launcher)
+                self.assertEqual(glib_reading(entry), [launcher])
+                self.assertEqual({k: keys.get(k) for k in AUTOSTART_SHOWN_KEYS},
+                                 {k: menu.get(k) for k in AUTOSTART_SHOWN_KEYS})
+                self.assertEqual(os.listdir(entry.parent), [entry.name])
+
+                # The entry's own command removes it again.
+                self.assertSays(self.launch([*exec_argv(keys["Exec"]), "--no-autostart"]),
+                                "removed", entry)
+                self.assertFalse(entry.exists())
+
+    def test_entry_goes_to_the_configuration_folder(self):
+        launcher = self.prefix / "bin/pendalo-launch"
+        cases = (
+            ("XDG_CONFIG_HOME", str(self.config), self.config),
+            ("unset: ~/.config", None, self.home / ".config"),
+            ("relative: ignored", "config", self.home / ".config"),
+        )
+        for name, value, config in cases:
+            with self.subTest(name):
+                entry = config / "autostart/pendalo.desktop"
+
+                self.assertSays(self.launch([launcher, "--autostart"], xdg_config_home=value), entry)
+                self.assertTrue(entry.is_file())
+                self.assertSays(self.launch([launcher, "--no-autostart"], xdg_config_home=value),
+                                "removed", entry)
+                self.assertFalse(entry.exists())
+                self.assertSays(self.launch([launcher, "--no-autostart"], xdg_config_home=value),
+                                "there is no", entry)
+
+    def test_entry_there_already_is_replaced_not_written_through(self):
+        launcher = self.prefix / "bin/pendalo-launch"
+        menu_entry = self.prefix / DESKTOP_ENTRY
+        before = menu_entry.read_bytes()
+        entry = self.config / "autostart/pendalo.desktop"
+        entry.parent.mkdir(parents=True)
+        entry.symlink_to(menu_entry)  # as a user may have linked it before
+
+        self.assertSays(self.launch([launcher, "--autostart"]), entry)
+
+        self.assertFalse(entry.is_symlink())
+        self.assertEqual(exec_argv(desktop_entry_keys(entry)["Exec"]), [str(launcher)])
+        self.assertEqual(menu_entry.read_bytes(), before)
+
+    def test_launcher_path_that_no_entry_can_name_is_refused(self):
+        # A line break cannot stand in an Exec value; a % sign can (as %%),
+        # but GLib then takes the entry for broken and never starts it.
+        for name, prefix in (("line break", "line\nbreak"), ("percent sign", "100% sure")):
+            with self.subTest(name):
+                copy = self.tmp / prefix
+                if not copy.exists():
+                    shutil.copytree(self.prefix, copy, symlinks=True)
+
+                result = self.launch([copy / "bin/pendalo-launch", "--autostart"])
+
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn("cannot write an autostart entry", result.stderr)
+                self.assertFalse((self.config / "autostart/pendalo.desktop").exists())
+
+    def test_further_arguments_after_the_option_are_refused(self):
+        launcher = self.prefix / "bin/pendalo-launch"
+        for option in ("--autostart", "--no-autostart"):
+            with self.subTest(option):
+                result = self.launch([launcher, option, "x"])
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                self.assertIn(option, result.stderr)
+                self.assertFalse((self.config / "autostart").exists())
 
 
 class DebianPackageTest(unittest.TestCase):

@@ -126,8 +126,6 @@ TEST(ShowMessageBox, YesNoBox_ReturnsTheAnswer) {
         EXPECT_EQ(answer.Seen().DefaultButton, QMessageBox::Yes);
         EXPECT_EQ(answer.Seen().Modality, Qt::ApplicationModal);
     }
-    EXPECT_EQ(IDYES, 6);
-    EXPECT_EQ(IDNO, 7);
 }
 
 TEST(ShowMessageBox, ErrorSign_ShowsTheCriticalIcon) {

@@ -108,22 +108,25 @@ TEST_F(TextForNowTest, ReturnsFailureText_WhenNameIsADirectory) {
 
 // --- Reload by stamp ---------------------------------------------------------------
 
-TEST_F(TextForNowTest, KeepsList_WhileStampUnchanged) {
-    WriteSchedule("07:00 old\r\n", FStamp);
-    ASSERT_EQ(TextForNow(), "old");
+TEST_F(TextForNowTest, RereadsFile_OnlyWhenStampGrows) {
+    const struct {
+        const char* name;
+        int secondsLater;
+        const char* expected;
+    } cases[] = {
+        {"same two-second slot", 1, "old"},
+        {"next slot", 2, "new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        schedule_test::ResetSchedule();
+        WriteSchedule("07:00 old\r\n", FStamp);
+        ASSERT_EQ(TextForNow(), "old");
 
-    WriteSchedule("07:00 new\r\n", FStamp + 1); // same two-second slot
+        WriteSchedule("07:00 new\r\n", FStamp + c.secondsLater);
 
-    EXPECT_EQ(TextForNow(), "old");
-}
-
-TEST_F(TextForNowTest, RereadsFile_WhenStampGrows) {
-    WriteSchedule("07:00 old\r\n", FStamp);
-    ASSERT_EQ(TextForNow(), "old");
-
-    WriteSchedule("07:00 new\r\n", FStamp + 2);
-
-    EXPECT_EQ(TextForNow(), "new");
+        EXPECT_EQ(TextForNow(), c.expected);
+    }
 }
 
 TEST_F(TextForNowTest, IgnoresOlderCopy_ButReadsLaterSaveBetweenBothStamps) {

@@ -133,34 +133,28 @@ TEST(CreditWords, UnscrambleToTheMakerTexts) {
     EXPECT_EQ(UnscrambleWords(CreditWords, CreditKey), kMakerTexts);
 }
 
-TEST_F(CreditsTest, UnscrambleCredits_KeepsGermanLetters_WhenGermanUI) {
-    GermanUI = true;
+TEST_F(CreditsTest, UnscrambleCredits_WritesGermanLettersOut_UnlessGermanUI) {
+    const struct {
+        const char* name;
+        bool german;
+        Texts expected;
+    } cases[] = {
+        {"German", true, kMakerTexts},
+        {"English",
+         false,
+         {"Joerg Mustermann", "Beispielstrasse 7", "10115 Berlin", "+49 30", "23125-470",
+          "23125-471", "joerg.mustermann@pendalo.example", "http://www.pendalo.example/"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GermanUI = c.german;
 
-    UnscrambleCredits();
+        UnscrambleCredits();
 
-    EXPECT_EQ(CreditName, kMakerTexts[0]);
-    EXPECT_EQ(CreditStreet, kMakerTexts[1]);
-    EXPECT_EQ(CreditCity, kMakerTexts[2]);
-    EXPECT_EQ(CreditPhoneRegion, kMakerTexts[3]);
-    EXPECT_EQ(CreditPhone, kMakerTexts[4]);
-    EXPECT_EQ(CreditFax, kMakerTexts[5]);
-    EXPECT_EQ(CreditMail, kMakerTexts[6]);
-    EXPECT_EQ(CreditWeb, kMakerTexts[7]);
-}
-
-TEST_F(CreditsTest, UnscrambleCredits_WritesGermanLettersOut_WhenNotGermanUI) {
-    GermanUI = false;
-
-    UnscrambleCredits();
-
-    EXPECT_EQ(CreditName, "Joerg Mustermann");
-    EXPECT_EQ(CreditStreet, "Beispielstrasse 7");
-    EXPECT_EQ(CreditCity, "10115 Berlin");
-    EXPECT_EQ(CreditPhoneRegion, "+49 30");
-    EXPECT_EQ(CreditPhone, "23125-470");
-    EXPECT_EQ(CreditFax, "23125-471");
-    EXPECT_EQ(CreditMail, "joerg.mustermann@pendalo.example");
-    EXPECT_EQ(CreditWeb, "http://www.pendalo.example/");
+        const Texts credits = {CreditName,  CreditStreet, CreditCity, CreditPhoneRegion,
+                               CreditPhone, CreditFax,    CreditMail, CreditWeb};
+        EXPECT_EQ(credits, c.expected);
+    }
 }
 
 TEST_F(CreditsTest, Transliterate_WritesOutGermanLettersOnly_WhenNotGermanUI) {

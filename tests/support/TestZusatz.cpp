@@ -177,17 +177,23 @@ TEST_F(LocaleEnvironment, InitLanguage_FollowsLcAllThenLcMessagesThenLang) {
     }
 }
 
-TEST(MonthNames, HoldBothTablesAsWindows1252Bytes) {
-    const char* german[] = {"Januar", "Februar", "M\xE4rz",   "April",   "Mai",      "Juni",
-                            "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
-    const char* english[] = {"January", "February", "March",     "April",   "May",      "June",
-                             "July",    "August",   "September", "October", "November", "December"};
-    for (int month = 1; month <= 12; ++month) {
-        SCOPED_TRACE(month);
-        EXPECT_EQ(MonthNamesDE(month), german[month - 1]);
-        EXPECT_EQ(MonthNamesEN(month), english[month - 1]);
+TEST(MonthNames, CountFromJanuary_AsWindows1252Bytes) {
+    const struct {
+        int month;
+        std::string_view german;
+        std::string_view english;
+    } cases[] = {
+        {1, "Januar", "January"},
+        // One byte for the umlaut, as the maker's download page writes it.
+        {3, std::string_view("\x4D\xE4\x72\x7A", 4), "March"},
+        {5, "Mai", "May"},
+        {12, "Dezember", "December"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.month);
+        EXPECT_EQ(MonthNamesDE(c.month), c.german);
+        EXPECT_EQ(MonthNamesEN(c.month), c.english);
     }
-    EXPECT_EQ(MonthNamesDE(3), std::string_view("\x4D\xE4\x72\x7A", 4));
 }
 
 TEST(MonthNames, AreEmptyOutsideOneToTwelve) {

@@ -24,30 +24,38 @@ struct Language {
 int RightEdge(const QWidget* w) { return w->x() + w->width(); }
 } // namespace
 
-TEST(InfoForm, GermanCaptionsAndReleaseDate) {
-    Language german(true);
-    TInfoForm form;
-    EXPECT_EQ(form.windowTitle(), "Pendalo");
-    EXPECT_EQ(form.size(), QSize(287, 184));
-    EXPECT_EQ(form.ReleaseTxt->Caption(), QString::fromUtf8("18. März 2011"));
-    EXPECT_EQ(form.Adresse->Caption(), "Adresse:");
-    EXPECT_EQ(form.Telefon->Caption(), "Telefon:");
-    EXPECT_EQ(form.Release->Caption(), "Stand:");
-    EXPECT_EQ(form.Schliessen->text(), QString::fromUtf8("&Dialog schließen"));
-    EXPECT_EQ(form.Beenden->text(), "Pendalo &beenden");
-}
-
-TEST(InfoForm, EnglishReplacesFiveCaptionsAndWritesTheDateTheEnglishWay) {
-    Language english(false);
-    TInfoForm form;
-    EXPECT_EQ(form.ReleaseTxt->Caption(), "March 18th 2011");
-    EXPECT_EQ(form.Adresse->Caption(), "Address:");
-    EXPECT_EQ(form.Telefon->Caption(), "Telephone:");
-    EXPECT_EQ(form.Release->Caption(), "Release:");
-    EXPECT_EQ(form.Beenden->text(), "&Terminate Pendalo");
-    EXPECT_EQ(form.Schliessen->text(), "&Close dialog");
-    EXPECT_EQ(form.Name->Caption(), "Name:");
-    EXPECT_EQ(form.Compiler->Caption(), "Compiler:");
+TEST(InfoForm, CaptionsAndReleaseDateInEachLanguage) {
+    const struct {
+        const char* name;
+        bool german;
+        const char* releaseDate;
+        const char* adresse;
+        const char* telefon;
+        const char* stand;
+        const char* schliessen;
+        const char* beenden;
+    } cases[] = {
+        {"German", true, "18. März 2011", "Adresse:", "Telefon:", "Stand:", "&Dialog schließen",
+         "Pendalo &beenden"},
+        {"English", false, "March 18th 2011", "Address:", "Telephone:", "Release:", "&Close dialog",
+         "&Terminate Pendalo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Language language(c.german);
+        TInfoForm form;
+        EXPECT_EQ(form.windowTitle(), "Pendalo");
+        EXPECT_EQ(form.size(), QSize(287, 184));
+        EXPECT_EQ(form.ReleaseTxt->Caption(), QString::fromUtf8(c.releaseDate));
+        EXPECT_EQ(form.Adresse->Caption(), QString::fromUtf8(c.adresse));
+        EXPECT_EQ(form.Telefon->Caption(), QString::fromUtf8(c.telefon));
+        EXPECT_EQ(form.Release->Caption(), QString::fromUtf8(c.stand));
+        EXPECT_EQ(form.Schliessen->text(), QString::fromUtf8(c.schliessen));
+        EXPECT_EQ(form.Beenden->text(), QString::fromUtf8(c.beenden));
+        // These captions stay as designed in both languages.
+        EXPECT_EQ(form.Name->Caption(), "Name:");
+        EXPECT_EQ(form.Compiler->Caption(), "Compiler:");
+    }
 }
 
 TEST(InfoForm, CaptionsEndAtTheSameRightEdgeInBothLanguages) {
