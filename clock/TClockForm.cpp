@@ -110,9 +110,11 @@ void TClockForm::FormCreate() {
     // main loop rather than inside the tray's own event handling.
     connect(
         FTrayIcon, &TTrayIcon::Message, this,
-        [this](int message, QPoint pointer) { RunHandler([&] { WMTrayIcon(message, pointer); }); },
+        [this](TTrayIcon::Event event, QPoint pointer) {
+            RunHandler([&] { WMTrayIcon(event, pointer); });
+        },
         Qt::QueuedConnection);
-    FTrayIcon->Add(Application->Icon(), Shown(Application->Title()));
+    FTrayIcon->Add(TrayPicture(), Shown(Application->Title()));
 }
 
 void TClockForm::FormDestroy() {
@@ -137,7 +139,7 @@ void TClockForm::TimerTimer() {
         ToolTipForm->SetTipText(Application->Title());
     BuildClockIcon();
     if (FTrayIcon)
-        FTrayIcon->Modify(Application->Icon(), Shown(Application->Title()));
+        FTrayIcon->Modify(TrayPicture(), Shown(Application->Title()));
     Timer->setInterval(TickIntervalOf(LocalTimeNow()));
 }
 
@@ -187,6 +189,11 @@ void TClockForm::ReportTip(const std::string& text) {
         FPendingTip = text;
 }
 
+QImage TClockForm::TrayPicture() const {
+    return UhrIcon->HasPicture() ? UhrIcon->Picture()
+                                 : Application->Icon().pixmap(QSize(32, 32)).toImage();
+}
+
 std::optional<std::string> TClockForm::TakePendingTip() {
     return std::exchange(FPendingTip, {});
 }
@@ -211,9 +218,9 @@ void TClockForm::StepDial(const TUpDown* upDown, std::int32_t& rememberedPos, st
     BuildClockIcon();
 }
 
-void TClockForm::WMTrayIcon(int message, QPoint pointer) {
-    switch (message) {
-    case TTrayIcon::MouseMove:
+void TClockForm::WMTrayIcon(TTrayIcon::Event event, QPoint pointer) {
+    switch (event) {
+    case TTrayIcon::Event::MouseMove:
         if (FInfoShowing || !ToolTipForm)
             return;
         if (pointer.x() == FLastX && pointer.y() == FLastY)
@@ -222,8 +229,8 @@ void TClockForm::WMTrayIcon(int message, QPoint pointer) {
         FLastY = pointer.y();
         ToolTipForm->ShowBeside(pointer);
         break;
-    case TTrayIcon::LeftButtonUp:
-    case TTrayIcon::RightButtonUp:
+    case TTrayIcon::Event::LeftButtonUp:
+    case TTrayIcon::Event::RightButtonUp:
         if (ToolTipForm)
             ToolTipForm->hide();
         if (!InfoForm)
@@ -233,8 +240,6 @@ void TClockForm::WMTrayIcon(int message, QPoint pointer) {
         // the flag when it closes.
         if (InfoForm->ShowBeside(pointer))
             FInfoShowing = false;
-        break;
-    default:
         break;
     }
 }

@@ -8,6 +8,7 @@
 // Glossary: Stunde hour, Minute minute, Uhr clock face, Maske mask,
 // Zeit time.
 
+#include "platform/TTrayIcon.h"
 #include "platform/TUpDown.h"
 
 #include <QPoint>
@@ -20,7 +21,6 @@
 class QLineEdit;
 class QTimer;
 class TImage;
-class TTrayIcon;
 
 class TClockForm : public QWidget {
     Q_OBJECT
@@ -43,9 +43,8 @@ public:
     // to date with the dial position.
     void BuildClockIcon();
 
-    // The tray's pointer messages (TTrayIcon::MouseMove, LeftButtonUp,
-    // RightButtonUp) with the pointer position in screen pixels.
-    void WMTrayIcon(int message, QPoint pointer);
+    // The tray's pointer events with the pointer position in screen pixels.
+    void WMTrayIcon(TTrayIcon::Event event, QPoint pointer);
 
     // A picture report made before the tooltip window existed, handed over
     // once; empty when there was none.
@@ -68,6 +67,9 @@ private:
     bool LoadHandPicture(TImage* control, char letter, std::int32_t& rememberedNumber,
                          std::int32_t number, std::int32_t& rememberedStamp);
     void ReportTip(const std::string& text);
+    // The picture the tray shows: the composed face, or the application
+    // icon while no face could be composed.
+    QImage TrayPicture() const;
 
     std::int32_t FStundeTime = 0;
     std::int32_t FMinuteTime = 0;

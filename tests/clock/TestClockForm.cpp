@@ -264,22 +264,22 @@ TEST_F(ClockFormTest, ScheduleReadFailureShowsOneErrorBoxAtATimeWhileTheTicksGoO
 TEST_F(ClockFormTest, PointerMoveShowsTheTooltipBesideThePointerOncePerPosition) {
     Create(false);
     toolTip->SetTipText("Tee");
-    clock->WMTrayIcon(TTrayIcon::MouseMove, QPoint(0, 0)); // the remembered position
+    clock->WMTrayIcon(TTrayIcon::Event::MouseMove, QPoint(0, 0)); // the remembered position
     EXPECT_FALSE(toolTip->isVisible());
 
-    clock->WMTrayIcon(TTrayIcon::MouseMove, QPoint(1000, 1000));
+    clock->WMTrayIcon(TTrayIcon::Event::MouseMove, QPoint(1000, 1000));
     EXPECT_TRUE(toolTip->isVisible());
     EXPECT_EQ(toolTip->pos(), QPoint(1000 - 3 - toolTip->width(), 1000 - 3 - 17));
     EXPECT_TRUE(toolTip->Timer->isActive());
 
     toolTip->Timer->stop();
-    clock->WMTrayIcon(TTrayIcon::MouseMove, QPoint(1000, 1000)); // same place: nothing
+    clock->WMTrayIcon(TTrayIcon::Event::MouseMove, QPoint(1000, 1000)); // same place: nothing
     EXPECT_FALSE(toolTip->Timer->isActive());
 }
 
 TEST_F(ClockFormTest, ButtonReleaseOpensTheDialogAndBlocksTheTooltipWhileOpen) {
     Create(false);
-    clock->WMTrayIcon(TTrayIcon::MouseMove, QPoint(500, 500));
+    clock->WMTrayIcon(TTrayIcon::Event::MouseMove, QPoint(500, 500));
     ASSERT_TRUE(toolTip->isVisible());
 
     bool sawInfoShowing = false;
@@ -287,15 +287,15 @@ TEST_F(ClockFormTest, ButtonReleaseOpensTheDialogAndBlocksTheTooltipWhileOpen) {
         sawInfoShowing = clock->InfoShowing();
         EXPECT_TRUE(info->isVisible());
         EXPECT_FALSE(toolTip->isVisible());
-        clock->WMTrayIcon(TTrayIcon::MouseMove, QPoint(600, 600)); // ignored
+        clock->WMTrayIcon(TTrayIcon::Event::MouseMove, QPoint(600, 600)); // ignored
         EXPECT_FALSE(toolTip->isVisible());
         // A second release only moves the open dialog.
-        clock->WMTrayIcon(TTrayIcon::RightButtonUp, QPoint(700, 700));
+        clock->WMTrayIcon(TTrayIcon::Event::RightButtonUp, QPoint(700, 700));
         const QSize outer = info->frameGeometry().size();
         EXPECT_EQ(info->pos(), QPoint(700 - 3 - outer.width(), 700 - 3 - outer.height()));
         info->close();
     });
-    clock->WMTrayIcon(TTrayIcon::LeftButtonUp, QPoint(400, 400));
+    clock->WMTrayIcon(TTrayIcon::Event::LeftButtonUp, QPoint(400, 400));
     EXPECT_TRUE(sawInfoShowing);
     EXPECT_FALSE(clock->InfoShowing());
     EXPECT_FALSE(info->isVisible());
