@@ -1,19 +1,23 @@
 """Tray mode on a desktop whose tray is a StatusNotifierItem host (as KDE
-Plasma's): the icon registers as an item over D-Bus, the host's tooltip
-carries the minute's schedule text, and the host's activation opens the
-information dialog beside the pointer."""
+Plasma's): the icon registers as one item over D-Bus, the host's tooltip
+carries the minute's schedule text, the host's activation and context
+request open the information dialog beside the pointer, and the item finds
+watchers that come late, restart or never answer."""
 
 import unittest
 
 from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo
 from rig.popups import DIALOG_CLIENT_SIZE, InfoDialog, place_beside_pointer
 from rig.sni import StatusNotifierHost
+from rig.waiting import hold
 
 START_TIME = "2026-12-15 10:17:05"
 POSITION = dial_position(10, 17, 5)
 SCHEDULE = "10:00 Guten Morgen\r\n10:15 Zeit für Kaffee\r\n"
 MINUTE_TEXT = "Zeit für Kaffee"
 POINTER = (600, 500)
+# How long a call that must open nothing is watched.
+NOTHING_OPENS_WATCH = 3
 
 
 def pixmap_differences(pixmap, face):
@@ -35,7 +39,6 @@ def pixmap_differences(pixmap, face):
 class StatusNotifierHostTest(unittest.TestCase):
     def setUp(self):
         self.desktop = self.enterContext(Desktop())
-        # Qt asks for a host once, when the program makes its tray icon.
         self.host = self.enterContext(StatusNotifierHost(self.desktop))
         self.hands = HandPictures()
         folder = self.hands.write(self.desktop.tmp / "pictures", schedule=SCHEDULE)
@@ -52,6 +55,18 @@ class StatusNotifierHostTest(unittest.TestCase):
         self.assertIn((32, 32), pixmaps)
         self.assertEqual(pixmap_differences(pixmaps[(32, 32)], self.hands.face(POSITION)), [])
         self.assertNotIn("no system tray", self.program.output())
+        # One item: Qt's tray does not publish one of its own beside ours.
+        self.assertEqual(self.host.items_of(self.program), [self.item])
+
+    def test_item_says_it_is_no_menu_and_offers_none(self):
+        # Hosts call ContextMenu for the right button only then; a menu path
+        # makes them show a menu instead.
+        properties = self.host.properties(self.item)
+
+        self.assertIs(properties["ItemIsMenu"], False)
+        self.assertNotIn("Menu", properties)
+        self.assertEqual((properties["Id"], properties["Category"], properties["Status"],
+                          properties["Title"]), ("pendalo", "ApplicationStatus", "Active", "Pendalo"))
 
     def test_host_activation_opens_the_dialog_beside_the_pointer(self):
         dialog = InfoDialog(self.desktop, self.program)
@@ -69,6 +84,48 @@ class StatusNotifierHostTest(unittest.TestCase):
                 self.assertEqual((window.width, window.height), DIALOG_CLIENT_SIZE)
                 self.desktop.x.request_close(window.id)
                 dialog.wait_hidden()
+
+    def test_middle_button_opens_nothing(self):
+        self.desktop.input.move(*POINTER)
+
+        self.host.secondary_activate(self.item, 10, 10)
+
+        hold(lambda: not self.desktop.x.windows(title=pendalo.TITLE, pid=self.program.pid),
+             NOTHING_OPENS_WATCH, "no window after SecondaryActivate")
+        self.program.assert_running()
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class LateAndRestartedWatcherTest(unittest.TestCase):
+    def test_item_registers_with_watchers_that_come_late_restart_or_never_answer(self):
+        desktop = self.enterContext(Desktop())
+        folder = HandPictures().write(desktop.tmp / "pictures", schedule=SCHEDULE)
+        program = pendalo.start(desktop, folder=folder, fake_time=START_TIME)
+        program.wait_until(lambda: "no system tray" in program.output(), 20,
+                           "the program to say that no tray is there")
+
+        # A watcher that hangs: the clock asks it and goes on; its item
+        # answers a host meanwhile.
+        silent = StatusNotifierHost(desktop, silent=True, label="silent-watcher")
+        program.wait_until(lambda: any(line.startswith("asked ") for line in silent.log()), 20,
+                           "the clock to ask the silent watcher")
+        service = next(line for line in silent.log() if line.startswith("asked ")).split()[1]
+        self.assertEqual(silent.properties((service, "/StatusNotifierItem"))["Id"], "pendalo")
+        silent.stop()
+        silent.close()
+
+        # A watcher that comes later, and the same watcher started again.
+        for label in ("watcher", "watcher-again"):
+            with self.subTest(label):
+                host = StatusNotifierHost(desktop, label=label)
+                self.addCleanup(host.close)
+                item = host.wait_for_item(program)
+                program.wait_until(lambda: host.tooltip_title(item) == MINUTE_TEXT, 20,
+                                   "the item's tooltip to carry the minute's text")
+                self.assertEqual(host.items_of(program), [item])
+                host.stop()
+
+        program.assert_running()
 
 
 if __name__ == "__main__":

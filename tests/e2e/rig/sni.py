@@ -145,25 +145,50 @@ class ItemReader:
         """What a host does on a click with the secondary button."""
         self._call(item[0], item[1], ITEM_INTERFACE, "ContextMenu", GLib.Variant("(ii)", (x, y)))
 
+    def secondary_activate(self, item, x, y):
+        """What a host does on a click with the middle button."""
+        self._call(item[0], item[1], ITEM_INTERFACE, "SecondaryActivate",
+                   GLib.Variant("(ii)", (x, y)))
+
+    def properties(self, item):
+        """All of the item's properties, as a host reads them when it adds the item."""
+        (values,) = self._call(item[0], item[1], "org.freedesktop.DBus.Properties", "GetAll",
+                               GLib.Variant("(s)", (ITEM_INTERFACE,)), "(a{sv})")
+        return values
+
 
 class StatusNotifierHost(ItemReader):
     """A stand-in watcher and host: starts rig/sni_watcher.py on the desktop
-    (before the program, which asks for a host when it makes its icon) and
-    reads and drives the items registered with it."""
+    and reads and drives the items registered with it. `silent` makes it a
+    watcher that never answers a registration; `stop()` ends the watcher,
+    as a panel that quits, and a new StatusNotifierHost starts it again
+    (each one logs as `label`)."""
 
-    def __init__(self, desktop, timeout=20):
-        self.proc = desktop.spawn("sni-watcher", [sys.executable, str(_WATCHER)])
+    def __init__(self, desktop, timeout=20, silent=False, label="sni-watcher"):
+        argv = [sys.executable, str(_WATCHER)] + (["--silent"] if silent else [])
+        self.label = label
+        self.proc = desktop.spawn(label, argv)
         self.desktop = desktop
-        wait_until(lambda: "ready" in desktop.log("sni-watcher").split("\n") or self._died(),
+        wait_until(lambda: "ready" in self.log() or self._died(),
                    timeout, "the StatusNotifierWatcher to own its name")
         self._died(fail=True)
         super().__init__(desktop)
+
+    def log(self):
+        """The lines the watcher has written so far."""
+        return self.desktop.log(self.label).split("\n")
+
+    def stop(self, timeout=20):
+        self.proc.terminate()
+        self.proc.wait(timeout)
+        wait_until(lambda: self.watcher_owner() is None, timeout,
+                   "the StatusNotifierWatcher's name to go")
 
     def _died(self, fail=False):
         if self.proc.poll() is None:
             return False
         if fail:
-            raise AssertionError(f"the StatusNotifierWatcher ended: {self.desktop.log('sni-watcher')}")
+            raise AssertionError(f"the StatusNotifierWatcher ended: {self.desktop.log(self.label)}")
         return True
 
 

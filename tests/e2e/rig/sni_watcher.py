@@ -13,6 +13,9 @@ goes away leaves the list.
 It writes "ready" on standard output once it owns the name, and a line
 "registered <item>" or "unregistered <item>" for each change, where an item
 is written as "<bus name><object path>" as Plasma's watcher does.
+
+With the argument --silent it stands for a watcher that hangs: it takes
+registrations ("asked <service>") and never answers them.
 """
 
 import sys
@@ -50,8 +53,9 @@ def say(line):
 
 
 class Watcher:
-    def __init__(self, connection):
+    def __init__(self, connection, silent=False):
         self.connection = connection
+        self.silent = silent
         self.items = []  # "<bus name><path>" in registration order
         self.watches = {}  # bus name -> watch id
         info = Gio.DBusNodeInfo.new_for_xml(INTERFACE_XML).interfaces[0]
@@ -62,6 +66,10 @@ class Watcher:
 
     def on_call(self, connection, sender, path, interface, method, parameters, invocation):
         (service,) = parameters.unpack()
+        if method == "RegisterStatusNotifierItem" and self.silent:
+            say(f"asked {service}")
+            self.pending = invocation  # kept, never answered
+            return
         if method == "RegisterStatusNotifierItem":
             # An item names its bus name, or only its object path on the
             # sender's connection.
@@ -107,7 +115,7 @@ class Watcher:
 def main():
     loop = GLib.MainLoop()
     connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    watcher = Watcher(connection)  # noqa: F841 - lives as long as the loop
+    watcher = Watcher(connection, silent="--silent" in sys.argv[1:])  # noqa: F841
 
     def lost(connection, name):
         say(f"lost the name {name}")
