@@ -1,11 +1,13 @@
 """The program's windows under real window managers, which draw frames around
 them: the information dialog placed beside the pointer by its outer size,
 frame included, at its first opening as at later ones; the frame buttons of
-the dialog and of the clock window, as the manager allows them; and a click
-on the tray icon while a message box of the dialog's web link is open. One
+the dialog and of the clock window, as the manager allows them; a click on
+the tray icon while a message box of the dialog's web link is open; and the
+error box of an unreadable schedule, one at a time while the ticks go on. One
 test class per desktop: openbox with tint2 (XEmbed) and xfwm4 with
 xfce4-panel (StatusNotifierItem)."""
 
+import os
 import unittest
 
 from rig import Desktop, HandPictures, have_xvfb, pendalo
@@ -19,6 +21,9 @@ WEB = "http://www.pendalo.example/"
 CLOCK_CLIENT_SIZE = (206, 77)
 # How long the tooltip is watched for not showing.
 NO_TOOLTIP_WATCH = 3
+# How long an open error box is watched for a second one: failing ticks come
+# every second meanwhile (a failing tick leaves the interval as it was).
+ONE_BOX_WATCH = 4
 
 ACTION = "_NET_WM_ACTION_"
 # Neither window can be resized or maximised; both can be moved and closed.
@@ -34,8 +39,13 @@ class WindowManagerChecks:
     def make_desktop(self):
         raise NotImplementedError
 
-    def start(self, *args, extra_env=None):
+    def start(self, *args, extra_env=None, unreadable_schedule=False):
         folder = HandPictures().write(self.desktop.tmp / "pictures", schedule=SCHEDULE)
+        if unreadable_schedule:
+            # A regular file whose read fails with an input/output error.
+            os.replace(folder / "Pendalo.Txt", folder / "Pendalo.Txt.good")
+            os.symlink("/proc/self/mem", folder / "Pendalo.Txt")
+        self.folder = folder
         return pendalo.start(self.desktop, *args, folder=folder, lang="de_DE.UTF-8",
                              fake_time=START_TIME, extra_env=extra_env)
 
@@ -153,6 +163,28 @@ class WindowManagerChecks:
              NO_TOOLTIP_WATCH, "no tooltip while the dialog is open")
         self.assertTrue(MessageBox.present(self.desktop, program), "the message box stays open")
         box.press("OK")
+
+
+    def test_schedule_read_failure_shows_one_error_box_at_a_time_while_the_ticks_go_on(self):
+        program = self.start(unreadable_schedule=True)
+
+        def boxes():
+            tree = self.desktop.a11y.read_tree(program.pid)
+            return tree.find_all(role="alert") if tree else []
+
+        for box_number in (1, 2):
+            with self.subTest(box=box_number):
+                box = MessageBox.wait(self.desktop, program)
+                self.assertEqual(box.caption, pendalo.TITLE)
+                self.assertIn("Pendalo.Txt", box.text)
+                hold(lambda: len(boxes()) == 1, ONE_BOX_WATCH, "one error box while ticks fail")
+                if box_number == 2:
+                    # The ticks go on behind the box: a readable schedule
+                    # reaches the tooltip while the box is still open.
+                    os.replace(self.folder / "Pendalo.Txt.good", self.folder / "Pendalo.Txt")
+                    self.panel.wait_for_tooltip(program, "Guten Morgen")
+                    self.assertTrue(MessageBox.present(self.desktop, program))
+                box.press("OK")
 
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
