@@ -9,8 +9,10 @@
 #include "clock/TClockForm.h"
 #include "os/StartFolder.h"
 #include "platform/FolderGuard.h"
+#include "platform/PictureIcon.h"
 #include "platform/QuitSignals.h"
 #include "platform/TApplication.h"
+#include "platform/WaylandDecoration.h"
 #include "support/copyrite.h"
 #include "support/zusatz.h"
 #include "ui/TInfoForm.h"
@@ -20,11 +22,12 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
+    SkipClientFramesWhereCompositorDrawsThem();
     RememberStartFolder();
     // One clock in the tray per face folder: a second start there ends here.
     if (app.ParamCount() == 0 && !ClaimFaceFolder(StartFolder()))
         return 0;
-    app.SetIcon(QIcon(QStringLiteral(":/pendalo.png")));
+    app.SetIcon(PictureIcon(ReadPicture(QStringLiteral(":/pendalo.png"), "png")));
     InstallQuitSignals();
 
     InitLanguage();

@@ -220,43 +220,27 @@ void TClockForm::StepDial(const TUpDown* upDown, std::int32_t& rememberedPos, st
 
 void TClockForm::WMTrayIcon(TTrayIcon::Event event, QPoint pointer) {
     switch (event) {
-    case TTrayIcon::Event::MouseMove: {
+    case TTrayIcon::Event::MouseMove:
         if (FInfoShowing || !ToolTipForm)
             return;
         if (pointer.x() == FLastX && pointer.y() == FLastY)
             return;
         FLastX = pointer.x();
         FLastY = pointer.y();
-        const QSize outer = ToolTipForm->frameGeometry().size();
-        const WindowPlace place =
-            PlaceBesidePointer(pointer.x(), pointer.y(), outer.width(), outer.height());
-        ToolTipForm->move(place.Left, place.Top);
-        ToolTipForm->Timer->stop();
-        ToolTipForm->Timer->start();
-        ToolTipForm->show();
-        ToolTipForm->raise();
+        ToolTipForm->ShowBeside(pointer);
         break;
-    }
     case TTrayIcon::Event::LeftButtonUp:
-    case TTrayIcon::Event::RightButtonUp: {
+    case TTrayIcon::Event::RightButtonUp:
         if (ToolTipForm)
             ToolTipForm->hide();
         if (!InfoForm)
             return;
-        const QSize outer = InfoForm->frameGeometry().size();
-        const WindowPlace place =
-            PlaceBesidePointer(pointer.x(), pointer.y(), outer.width(), outer.height());
-        InfoForm->move(place.Left, place.Top);
         FInfoShowing = true;
-        if (InfoForm->isVisible()) {
-            InfoForm->raise();
-            InfoForm->activateWindow();
-            return;
-        }
-        InfoForm->ShowModal();
-        FInfoShowing = false;
+        // A dialog open already only moves; the call that opened it clears
+        // the flag when it closes.
+        if (InfoForm->ShowBeside(pointer))
+            FInfoShowing = false;
         break;
-    }
     }
 }
 

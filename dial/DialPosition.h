@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <string>
 
+// The number of five-minute steps since midnight for a time of day given as
+// a fraction of a day (0 to 1): the exact product t * 288, rounded to the nearest
+// integer with halves to the even one.
+std::int64_t FiveMinuteStepsOf(double dayFraction);
+
 // Minutes past twelve o'clock on a twelve-hour dial, rounded to the nearest
 // five minutes (halves to the even step): 0, 5, ..., 715.
 std::int32_t DialPositionOf(const LocalTime& time);
@@ -33,12 +38,3 @@ std::string HandPictureName(char letter, int number);
 // also makes minutes 0 to 2 of a five-minute step show that step and minutes
 // 3 and 4 the next one, as the clock has always shown them.
 int TickIntervalOf(const LocalTime& time);
-
-// Where a window of outer size width x height goes beside the pointer at
-// (x, y): above and to the left with a 3-pixel gap, or right of / below the
-// pointer where it would reach past coordinate 0.
-struct WindowPlace {
-    int Left;
-    int Top;
-};
-WindowPlace PlaceBesidePointer(int x, int y, int width, int height);

@@ -9,9 +9,10 @@
 #include <QString>
 
 namespace {
-// The low four style bits choose the buttons; the other bits (icons,
-// default button, modality) are not used by the program.
+// The low four style bits choose the buttons, the next four the sign; the
+// other bits (default button, modality) are not used by the program.
 constexpr std::uint32_t kButtonBits = 0xF;
+constexpr std::uint32_t kIconBits = 0xF0;
 
 MessageBoxAnswerer& Answerer() {
     static MessageBoxAnswerer answerer;
@@ -46,7 +47,7 @@ int ShowMessageBox(const std::string& text, const std::string& caption, std::uin
     const QPointer<QWidget> previous = QApplication::activeWindow();
     const QPointer<QMessageBox> box = new QMessageBox(previous);
     box->setWindowModality(Qt::ApplicationModal);
-    box->setIcon(QMessageBox::NoIcon);
+    box->setIcon((flags & kIconBits) == MB_ICONSTOP ? QMessageBox::Critical : QMessageBox::NoIcon);
     box->setTextFormat(Qt::PlainText);
     box->setWindowTitle(FromCp1252(shownCaption));
     box->setText(FromCp1252(shownText));

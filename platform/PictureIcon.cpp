@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -65,4 +66,11 @@ private:
 QIcon PictureIcon(const QImage& picture) {
     return QIcon(
         new PictureIconEngine(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
+}
+
+QImage ReadPicture(const QString& fileName, const char* format) {
+    QImageReader reader(fileName, format);
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }

@@ -13,3 +13,8 @@
 // An icon of the picture at its own size; smaller sizes are scaled down from
 // it, larger ones get the picture as it is, like an icon from a pixmap.
 QIcon PictureIcon(const QImage& picture);
+
+// Reads a picture of a known format with Qt's reader for that format. Unlike
+// an icon made from a file name, it does not try the image plugins on the
+// content first, so none of them is loaded. A null image on failure.
+QImage ReadPicture(const QString& fileName, const char* format);

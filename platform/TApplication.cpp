@@ -1,9 +1,8 @@
 #include "platform/TApplication.h"
 
+#include "platform/MessageBox.h"
 #include "support/TextCodec.h"
 #include "support/zusatz.h"
-
-#include <QMessageBox>
 
 #include <algorithm>
 
@@ -49,9 +48,25 @@ void TApplication::SetIcon(const QIcon& icon) {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(UserTextToUtf8(Title())),
-                    QString::fromLocal8Bit(error.what()), QMessageBox::Ok);
-    box.exec();
+    if (FErrorBoxOpen)
+        return;
+    // The message box takes Windows-1252; the title may be UTF-8 from the
+    // schedule file, and the error's message is in the locale's UTF-8.
+    const std::string text = Utf8ToCp1252(error.what());
+    const std::string caption = Utf8ToCp1252(UserTextToUtf8(Title()));
+    QMetaObject::invokeMethod(
+        this, [this, text, caption] { ShowErrorBox(text, caption); }, Qt::QueuedConnection);
+}
+
+void TApplication::ShowErrorBox(const std::string& text, const std::string& caption) {
+    if (FErrorBoxOpen)
+        return;
+    FErrorBoxOpen = true;
+    struct Closed {
+        bool& open;
+        ~Closed() { open = false; }
+    } closed{FErrorBoxOpen};
+    ShowMessageBox(text, caption, MB_OK | MB_ICONSTOP);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

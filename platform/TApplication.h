@@ -37,8 +37,15 @@ public:
     // message loop starts.
     bool ShowMainForm = true;
 
-    // The standard error box: the error's message, the title as caption.
+    // The standard error box: the error's message, the title as caption,
+    // through the program's message box. The box opens once the handler that
+    // raised the error has returned, so that handler's timer goes on ticking
+    // while the box is open. While one box is open, further errors are not
+    // shown: a failure that repeats every minute does not stack a box a
+    // minute while the user is away; the next one shows after this one has
+    // been closed.
     void ShowException(const std::exception& error);
+    bool ErrorBoxOpen() const { return FErrorBoxOpen; }
 
     // Last line of defence: an exception that escapes an event handler is
     // shown in the error box and the program goes on.
@@ -46,10 +53,12 @@ public:
 
 private:
     static int& CountParams(int& argc, char** argv);
+    void ShowErrorBox(const std::string& text, const std::string& caption);
 
     int FParamCount = 0;
     std::string FTitle = "Pendalo"; // the platform default: the program name
     QIcon FIcon;
+    bool FErrorBoxOpen = false;
 };
 
 // The sans-serif interface font at a character height in pixels.

@@ -72,9 +72,11 @@ bool TImage::LoadFromFile(const QString& fileName) {
     if (!file.open(QIODevice::ReadOnly) || PixelDataCutShort(file) || !file.seek(0))
         return false;
     // The format is fixed: a file that is not a bitmap does not load, even
-    // if its content is some other picture format.
+    // if its content is some other picture format. Without the probe of the
+    // content, Qt's own bitmap reader reads it and no image plugin is loaded.
     QImageReader reader(&file, "bmp");
     reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
     if (image.isNull())
         return false;

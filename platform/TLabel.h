@@ -2,6 +2,8 @@
 // A one-line text label that sizes itself to its text. An ampersand marks
 // the next character as a keyboard accelerator (shown underlined; "&&" shows
 // one "&"). Right-aligned labels keep their right edge when the text changes.
+// Screen readers meet it as static text named by its shown text, or as a
+// link that can be pressed.
 
 #include <QWidget>
 
@@ -21,6 +23,10 @@ public:
 
     void SetOpaque(bool opaque) { setAutoFillBackground(opaque); }
 
+    // A label that opens something when clicked presents itself as a link.
+    void SetLink(bool link) { FLink = link; }
+    bool IsLink() const { return FLink; }
+
 signals:
     void Clicked();
 
@@ -34,4 +40,5 @@ private:
 
     QString FCaption;
     Qt::Alignment FAlignment;
+    bool FLink = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/StatusNotifierItem.h"
 #include "support/zusatz.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -14,8 +15,14 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 // Qt's XEmbed tray window class; it receives the icon's mouse events.
@@ -30,19 +37,70 @@ bool IsTrayWindow(QObject* object) {
 bool XEmbedPossible() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
+
+// A pointer event as X reports it: a button release or a move, in the
+// window it happened in, with the pointer's screen position.
+struct PointerEvent {
+    bool Release;
+    std::uint32_t Button;
+    xcb_window_t Window;
+    QPoint Position;
+};
+
+// The XInput extension's major opcode on the application's connection, or 0.
+std::uint8_t XInputOpcode() {
+    static const std::uint8_t opcode = [] {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection)
+            return std::uint8_t{0};
+        constexpr char name[] = "XInputExtension";
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+            connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr);
+        const std::uint8_t found = reply && reply->present ? reply->major_opcode : 0;
+        std::free(reply);
+        return found;
+    }();
+    return opcode;
+}
+
+// Qt takes pointer input through XInput 2 where the server has it, so the
+// events come either as core events or as XInput 2 events.
+std::optional<PointerEvent> ReadPointerEvent(const xcb_generic_event_t* event) {
+    const int type = event->response_type & 0x7F;
+    if (type == XCB_BUTTON_RELEASE || type == XCB_MOTION_NOTIFY) {
+        // Button and motion events share their layout up to the position.
+        const auto* e = reinterpret_cast<const xcb_button_release_event_t*>(event);
+        return PointerEvent{type == XCB_BUTTON_RELEASE, e->detail, e->event,
+                            QPoint(e->root_x, e->root_y)};
+    }
+    if (type != XCB_GE_GENERIC)
+        return std::nullopt;
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    if (generic->extension == 0 || generic->extension != XInputOpcode() ||
+        (generic->event_type != XCB_INPUT_BUTTON_RELEASE &&
+         generic->event_type != XCB_INPUT_MOTION))
+        return std::nullopt;
+    const auto* e = reinterpret_cast<const xcb_input_button_release_event_t*>(event);
+    return PointerEvent{generic->event_type == XCB_INPUT_BUTTON_RELEASE, e->detail, e->event,
+                        QPoint(e->root_x >> 16, e->root_y >> 16)};
+}
 } // namespace
 
 // The icon in an XEmbed tray. It turns the window's hover and button
 // releases into the program's pointer events.
-class XEmbedTrayIcon : public QSystemTrayIcon {
+class XEmbedTrayIcon : public QSystemTrayIcon, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     explicit XEmbedTrayIcon(QObject* parent) : QSystemTrayIcon(parent) {
         qApp->installEventFilter(this);
+        qApp->installNativeEventFilter(this);
     }
     ~XEmbedTrayIcon() override {
-        if (qApp)
+        if (qApp) {
+            qApp->removeNativeEventFilter(this);
             qApp->removeEventFilter(this);
+        }
     }
 
 signals:
@@ -69,6 +127,31 @@ protected:
                 emit Pointer(TTrayIcon::Event::RightButtonUp, position);
         }
         return QSystemTrayIcon::eventFilter(watched, event);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        // While an application-modal message box is open, Qt withholds
+        // pointer input from every other window, this one included. The
+        // tray's pointer events still count, as they do for the clock: take
+        // them from the X events of this window, which come here first.
+        if (eventType != "xcb_generic_event_t" || !QApplication::activeModalWidget())
+            return false;
+        const auto pointer = ReadPointerEvent(static_cast<const xcb_generic_event_t*>(message));
+        if (!pointer)
+            return false;
+        const auto widgets = QApplication::topLevelWidgets();
+        const bool ours = std::any_of(widgets.begin(), widgets.end(), [&](QWidget* w) {
+            return IsTrayWindow(w) && w->internalWinId() == pointer->Window;
+        });
+        if (!ours)
+            return false;
+        if (!pointer->Release)
+            emit Pointer(TTrayIcon::Event::MouseMove, pointer->Position);
+        else if (pointer->Button == 1)
+            emit Pointer(TTrayIcon::Event::LeftButtonUp, pointer->Position);
+        else if (pointer->Button == 3)
+            emit Pointer(TTrayIcon::Event::RightButtonUp, pointer->Position);
+        return false;
     }
 };
 

@@ -2,10 +2,12 @@
 
 #include "platform/TApplication.h"
 #include "platform/TLabel.h"
+#include "platform/WindowFrame.h"
 #include "support/Release.h"
 #include "support/TextCodec.h"
 #include "support/copyrite.h"
 #include "support/zusatz.h"
+#include "ui/PointerPlacement.h"
 #include "ui/WebLink.h"
 #include "web/Links.h"
 
@@ -25,8 +27,12 @@ constexpr const char* kCompiler = "GNU C++ " __VERSION__;
 constexpr const char* kCompiler = "C++";
 #endif
 
-QString FromCp1252(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
-std::string ToCp1252(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
+QString FromCp1252(const std::string& bytes) {
+    return QString::fromStdString(Cp1252ToUtf8(bytes));
+}
+std::string ToCp1252(const QString& text) {
+    return Utf8ToCp1252(text.toStdString());
+}
 } // namespace
 
 TInfoForm::TInfoForm()
@@ -83,9 +89,12 @@ TInfoForm::TInfoForm()
         blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
         link->setPalette(blue);
         link->setCursor(Qt::PointingHandCursor);
+        link->SetLink(true);
     }
-    connect(Schliessen, &QPushButton::clicked, this, [this] { RunHandler([this] { SchliessenClick(); }); });
-    connect(Beenden, &QPushButton::clicked, this, [this] { RunHandler([this] { BeendenClick(); }); });
+    connect(Schliessen, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { SchliessenClick(); }); });
+    connect(Beenden, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { BeendenClick(); }); });
     connect(eMailTxt, &TLabel::Clicked, this, [this] { RunHandler([this] { eMailTxtClick(); }); });
     connect(InternetTxt, &TLabel::Clicked, this,
             [this] { RunHandler([this] { InternetTxtClick(); }); });
@@ -101,12 +110,12 @@ TInfoForm::~TInfoForm() {
 void TInfoForm::FormCreate() {
     if (GermanUI) {
         ReleaseTxt->SetCaption(FromCp1252(std::to_string(ReleaseDay) + ". " +
-                                        std::string(MonthNamesDE(ReleaseMonth)) + " " +
-                                        std::to_string(ReleaseYear)));
+                                          std::string(MonthNamesDE(ReleaseMonth)) + " " +
+                                          std::to_string(ReleaseYear)));
     } else {
         ReleaseTxt->SetCaption(FromCp1252(std::string(MonthNamesEN(ReleaseMonth)) + " " +
-                                        OrdinalText(ReleaseDay) + " " +
-                                        std::to_string(ReleaseYear)));
+                                          OrdinalText(ReleaseDay) + " " +
+                                          std::to_string(ReleaseYear)));
         Adresse->SetCaption(QStringLiteral("Address:"));
         Telefon->SetCaption(QStringLiteral("Telephone:"));
         Release->SetCaption(QStringLiteral("Release:"));
@@ -121,6 +130,23 @@ void TInfoForm::FormCreate() {
     TelefaxTxt->SetCaption(FromCp1252(CreditFax));
     eMailTxt->SetCaption(FromCp1252(CreditMail));
     InternetTxt->SetCaption(FromCp1252(CreditWeb));
+}
+
+bool TInfoForm::ShowBeside(QPoint pointer) {
+    const QMargins frame = WindowFrame(this);
+    const WindowPlace place =
+        PlaceBesidePointer(pointer.x(), pointer.y(), width() + frame.left() + frame.right(),
+                           height() + frame.top() + frame.bottom());
+    // The client area goes inside the frame's borders; the window manager
+    // keeps it where it is asked to be and draws the frame around it.
+    setGeometry(QRect(QPoint(place.Left + frame.left(), place.Top + frame.top()), size()));
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return false;
+    }
+    ShowModal();
+    return true;
 }
 
 void TInfoForm::ShowModal() {
@@ -150,7 +176,9 @@ void TInfoForm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TInfoForm::SchliessenClick() { close(); }
+void TInfoForm::SchliessenClick() {
+    close();
+}
 
 void TInfoForm::BeendenClick() {
     // Ends every event loop, the dialog's as well, and so the program.

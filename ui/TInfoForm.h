@@ -10,6 +10,7 @@
 // (StrasseTxt: the street, OrtTxt: postcode and town).
 
 #include <QDialog>
+#include <QPoint>
 
 class QEventLoop;
 class QPushButton;
@@ -41,6 +42,13 @@ public:
     TLabel* ReleaseTxt;
     QPushButton* Schliessen;
     QPushButton* Beenden;
+
+    // Places the dialog beside the pointer (screen pixels) by its outer
+    // size, frame included, also at its first showing. When the dialog is
+    // open already it only comes to the front there, and the result is
+    // false. Otherwise it is shown as by ShowModal, and the result is true
+    // once it has been closed.
+    bool ShowBeside(QPoint pointer);
 
     // Shows the dialog and returns when it has been closed. Unlike
     // QDialog::exec, the program's other windows and its tray icon keep

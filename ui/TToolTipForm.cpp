@@ -3,6 +3,7 @@
 #include "platform/TApplication.h"
 #include "platform/TLabel.h"
 #include "support/TextCodec.h"
+#include "ui/PointerPlacement.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -42,6 +43,16 @@ void TToolTipForm::SetTipText(const std::string& text) {
     setGeometry(x(), y(), ToolTip->width() + 4, 17);
 }
 
+void TToolTipForm::ShowBeside(QPoint pointer) {
+    // Borderless: the window's outer size is its own.
+    const WindowPlace place = PlaceBesidePointer(pointer.x(), pointer.y(), width(), height());
+    move(place.Left, place.Top);
+    Timer->stop();
+    Timer->start();
+    show();
+    raise();
+}
+
 void TToolTipForm::TimerTimer() {
     Timer->stop();
     hide();
@@ -53,7 +64,7 @@ void TToolTipForm::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(QPen(Qt::black, 0));
     painter.setBrush(Qt::white);
-    const QPoint corners[] = {{0, 0}, {width() - 1, 0}, {width() - 1, height() - 1},
-                              {0, height() - 1}};
+    const QPoint corners[] = {
+        {0, 0}, {width() - 1, 0}, {width() - 1, height() - 1}, {0, height() - 1}};
     painter.drawPolygon(corners, 4);
 }

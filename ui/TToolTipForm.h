@@ -1,8 +1,10 @@
 #pragma once
 // The program's own tooltip: a borderless, always-on-top strip that shows
 // one line of text, sizes itself to it, draws a thin frame and hides itself
-// five seconds after it was last shown. The tray handler places and shows it.
+// five seconds after it was last shown. The tray handler shows it beside the
+// pointer.
 
+#include <QPoint>
 #include <QWidget>
 
 #include <string>
@@ -22,6 +24,10 @@ public:
     // Shows `text` (bytes from the schedule file or a picture report); the
     // window takes the text's width plus 4 and keeps its left edge.
     void SetTipText(const std::string& text);
+
+    // Shows the window beside the pointer (screen pixels), in front, for
+    // five seconds from now.
+    void ShowBeside(QPoint pointer);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,17 +8,22 @@
 #include "platform/TLabel.h"
 #include "platform/TTrayIcon.h"
 #include "schedule/Texte.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageBoxTesting.h"
 #include "ui/TInfoForm.h"
 #include "ui/TToolTipForm.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -72,6 +77,15 @@ protected:
 };
 
 using Up = TUpDown::Button;
+
+// Runs the event loop until the condition holds or five seconds have passed.
+bool WaitFor(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && !clock.hasExpired(5000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
 } // namespace
 
 TEST_F(ClockFormTest, PreviewStartsAtTwelveWithTheFirstPictures) {
@@ -195,6 +209,56 @@ TEST_F(ClockFormTest, TickSetsTitleTooltipAndTheIntervalToTheNextMinute) {
     EXPECT_GE(clock->Timer->interval(), 59999);
     EXPECT_LE(clock->Timer->interval(), 60000);
     FreeSchedule();
+}
+
+// /proc/self/mem is a regular file whose read fails: the schedule cannot be
+// read at any tick. The first failing tick opens one error box, captioned
+// with the application title; while it is open (its answer waits in a
+// nested event loop, as a real box does) the ticks go on and their failures
+// open no further box; once it is closed, the next failure opens the next.
+TEST_F(ClockFormTest, ScheduleReadFailureShowsOneErrorBoxAtATimeWhileTheTicksGoOn) {
+    if (!std::filesystem::is_regular_file("/proc/self/mem"))
+        GTEST_SKIP() << "no /proc/self/mem on this system";
+    std::filesystem::create_symlink("/proc/self/mem", "Pendalo.Txt");
+    SetLocalClockForTesting([] { return LocalTime{10, 17, 0, 50}; });
+    Create(false);
+    Application->SetTitle("Kaffee & Kuchen");
+    int ticks = 0;
+    QObject::connect(clock->Timer, &QTimer::timeout, [&] { ++ticks; });
+    clock->Timer->setInterval(10); // a failing tick keeps the interval it finds
+
+    struct Box {
+        std::string text, caption;
+        std::uint32_t flags;
+    };
+    std::vector<Box> boxes;
+    int open = 0, mostOpen = 0, ticksWhileFirstOpen = 0;
+    SetMessageBoxAnswererForTesting(
+        [&](const std::string& text, const std::string& caption, std::uint32_t flags) {
+            boxes.push_back({text, caption, flags});
+            mostOpen = std::max(mostOpen, ++open);
+            if (boxes.size() == 1) {
+                const int ticksAtOpen = ticks;
+                WaitFor([&] { return ticks >= ticksAtOpen + 3; });
+                ticksWhileFirstOpen = ticks - ticksAtOpen;
+            }
+            --open;
+            return IDOK;
+        });
+
+    EXPECT_TRUE(WaitFor([&] { return boxes.size() >= 2; }));
+    clock->Timer->stop();
+    SetMessageBoxAnswererForTesting({});
+    FreeSchedule();
+
+    EXPECT_GE(ticksWhileFirstOpen, 3);
+    EXPECT_EQ(mostOpen, 1);
+    ASSERT_GE(boxes.size(), 2u);
+    for (const Box& box : boxes) {
+        EXPECT_THAT(box.text, ::testing::HasSubstr("Pendalo.Txt"));
+        EXPECT_EQ(box.caption, "Kaffee & Kuchen");
+        EXPECT_EQ(box.flags, MB_OK | MB_ICONSTOP);
+    }
 }
 
 TEST_F(ClockFormTest, PointerMoveShowsTheTooltipBesideThePointerOncePerPosition) {

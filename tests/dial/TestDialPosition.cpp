@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 namespace {
-LocalTime At(int h, int m, int s, int ms) { return LocalTime{h, m, s, ms}; }
+LocalTime At(int h, int m, int s, int ms) {
+    return LocalTime{h, m, s, ms};
+}
+
+__extension__ typedef unsigned __int128 Wide; // GCC and Clang
 } // namespace
 
 TEST(DialPosition, FollowsTheNearestFiveMinutesWithHalvesToEven) {
@@ -12,21 +19,44 @@ TEST(DialPosition, FollowsTheNearestFiveMinutesWithHalvesToEven) {
         int position;
         const char* shown;
     } cases[] = {
-        {At(13, 2, 0, 50), 60, "01:00"},
-        {At(13, 3, 0, 50), 65, "01:05"},
+        {At(13, 2, 0, 50), 60, "01:00"},   {At(13, 3, 0, 50), 65, "01:05"},
         {At(23, 58, 0, 50), 0, "00:00"}, // n reaches 288 just before midnight
         {At(0, 22, 30, 0), 20, "00:20"}, // k = 4.5 goes to the even 4
         {At(1, 7, 30, 0), 70, "01:10"},  // k = 13.5 goes to the even 14
-        {At(0, 0, 0, 0), 0, "00:00"},
-        {At(11, 57, 29, 999), 715, "11:55"},
-        {At(12, 0, 0, 0), 0, "00:00"},
-        {At(23, 57, 29, 999), 715, "11:55"},
+        {At(0, 7, 30, 0), 5, "00:05"},   // t lies just below 1.5 / 288
+        {At(0, 12, 30, 0), 15, "00:15"}, // t lies just above 2.5 / 288
+        {At(0, 0, 0, 0), 0, "00:00"},      {At(11, 57, 29, 999), 715, "11:55"},
+        {At(12, 0, 0, 0), 0, "00:00"},     {At(23, 57, 29, 999), 715, "11:55"},
         {At(10, 17, 58, 0), 620, "10:20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(DialPositionOf(c.time), c.position);
         EXPECT_EQ(DialTimeText(c.position), c.shown);
+    }
+}
+
+// Every instant halfway between two five-minute steps (hh:m2:30.000 and
+// hh:m7:30.000), against an exact rational reference: the double t is
+// compared with the true half step (2j + 1) / 576 by cross-multiplying in
+// 128-bit integers. Above it goes up, below it goes down, on it to the even
+// step.
+TEST(DialPosition, RoundsEveryHalfStepByTheExactProduct) {
+    for (int j = 0; j < 288; ++j) {
+        const int ms = j * 300000 + 150000;
+        const LocalTime time = At(ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, 0);
+        const double t = ms / 86400000.0;
+
+        int exponent = 0;
+        const auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(t, &exponent), 53));
+        const int shift = 53 - exponent; // t = m / 2^shift exactly
+        const Wide lhs = static_cast<Wide>(m) * 576;
+        const Wide rhs = static_cast<Wide>(2 * j + 1) << shift;
+        const int n = lhs > rhs ? j + 1 : lhs < rhs ? j : (j % 2 == 0 ? j : j + 1);
+
+        SCOPED_TRACE(DialTimeText(j * 5 % 720) + " + 2:30");
+        EXPECT_EQ(FiveMinuteStepsOf(t), n);
+        EXPECT_EQ(DialPositionOf(time), n % 144 * 5);
     }
 }
 
@@ -74,20 +104,4 @@ TEST(TickInterval, NeverExceedsOneMinuteAndFiftyMilliseconds) {
             ASSERT_TRUE(interval == 60050 || interval == 60049 || interval == 50)
                 << h << ":" << m << " gave " << interval;
         }
-}
-
-TEST(Placement, StandsAboveLeftOfThePointerUnlessThatPassesZero) {
-    struct Case {
-        int x, y, w, h, left, top;
-    } cases[] = {
-        {1000, 1000, 120, 17, 877, 980},
-        {50, 10, 120, 17, 53, 13},
-        {123, 20, 120, 17, 0, 0}, // exactly 0 still goes above and left
-        {122, 19, 120, 17, 125, 22},
-    };
-    for (const Case& c : cases) {
-        const WindowPlace place = PlaceBesidePointer(c.x, c.y, c.w, c.h);
-        EXPECT_EQ(place.Left, c.left) << c.x << "," << c.y;
-        EXPECT_EQ(place.Top, c.top) << c.x << "," << c.y;
-    }
 }

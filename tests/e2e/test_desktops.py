@@ -10,6 +10,7 @@ import time
 import unittest
 
 from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo
+from rig.sni import ItemCallMonitor
 from rig.waiting import hold
 from rig.wayland import WaylandDesktop
 
@@ -83,16 +84,29 @@ class DesktopChecks:
     def test_left_and_right_buttons_open_the_dialog_and_the_middle_one_nothing(self):
         self.start()
         self.panel.wait_for_icon(self.program)
+        # Where the panel draws the icon, what it called on the item tells
+        # a failure of ours from a click the panel kept to itself.
+        calls = ItemCallMonitor(self.desktop) if self.panel.protocol == "sni" else None
+
+        def what_the_panel_did(seen_before):
+            if calls is None:
+                return ""
+            return f"\n{self.panel.kind} called on the item: {calls.calls()[seen_before:] or 'nothing'}"
 
         self.panel.click_icon(self.program, button=2)
         hold(lambda: not self.dialogs(), NOTHING_OPENS_WATCH, "no dialog after the middle button")
 
         for button, name in ((1, "left"), (3, "right")):
             with self.subTest(button=name):
+                seen_before = len(calls.calls()) if calls else 0
+
                 self.panel.click_icon(self.program, button=button)
 
-                (dialog,) = self.program.wait_until(self.dialogs, 20,
-                                                    f"the dialog after the {name} button")
+                try:
+                    (dialog,) = self.program.wait_until(self.dialogs, 20,
+                                                        f"the dialog after the {name} button")
+                except AssertionError as error:
+                    raise AssertionError(f"{error}{what_the_panel_did(seen_before)}") from None
                 self.desktop.close_window(dialog)
                 self.program.wait_until(lambda: not self.dialogs(), 20, "the dialog to close")
 

@@ -368,7 +368,7 @@ class HostilePageTest(HostileInputCase):
                            extra_env=proxy_environment(self.server.server_address[1]))
 
                 self.desktop.input.click(*self.icon.center)
-                self.press("filler", WEB_ADDRESS)
+                self.press("link", WEB_ADDRESS)
                 # The stalled page takes the fetch's whole time-out of 30 s.
                 self.desktop.a11y.wait_for_node(self.program.pid, timeout=60, name=box_text)
                 self.press("push button", button)

@@ -78,7 +78,11 @@ class InfoDialogTest(unittest.TestCase):
         for left, *texts in (CLOSE_BUTTON, TERMINATE_BUTTON):
             node.find(role="push button", name=texts[language])
             at(texts[language], left=left, top=BUTTON_TOP, size=BUTTON_SIZE)
-        labels = {n.name for n in node.find_all(role="filler")}
+        # Screen readers meet every label as static text named by its text,
+        # and the mail and web addresses as links.
+        links = {n.name for n in node.find_all(role="link")}
+        self.assertEqual(links, {MAIL, WEB})
+        labels = {n.name for n in node.find_all(role="label")} | links
         compiler = [n for n in labels - expected if n]
         self.assertEqual(len(compiler), 1, f"labels beyond the expected ones: {sorted(labels - expected)}")
         self.assertLessEqual(expected, labels)

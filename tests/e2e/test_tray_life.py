@@ -48,7 +48,7 @@ class TrayLifeTest(unittest.TestCase):
         self.assertIsNotNone(nodes, f"the tooltip shown at {window} is not published over AT-SPI")
         window_node, label = nodes
         self.assertEqual(window_node.name, text)
-        self.assertEqual(label.name, text)
+        self.assertEqual((label.role, label.name), ("label", text))
         lx, ly, lw, lh = label.extents
         self.assertEqual((window.width, window.height), (lw + 2 * TOOLTIP_MARGIN, TOOLTIP_HEIGHT),
                          f"the window must fit its label {label.extents}")

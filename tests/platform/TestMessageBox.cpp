@@ -128,6 +128,16 @@ TEST(ShowMessageBox, YesNoBox_ReturnsTheAnswer) {
     }
 }
 
+TEST(ShowMessageBox, ErrorSign_ShowsTheCriticalIcon) {
+    NextBoxAnswer answer(Click(QMessageBox::Ok));
+
+    EXPECT_EQ(ShowMessageBox("Lesefehler", "Pendalo", MB_OK | MB_ICONSTOP), IDOK);
+
+    ASSERT_TRUE(answer.Seen().Seen);
+    EXPECT_EQ(answer.Seen().Icon, QMessageBox::Critical);
+    EXPECT_EQ(answer.Seen().Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
 TEST(ShowMessageBox, TextAndCaptionEndAtFirstZeroByte) {
     NextBoxAnswer answer(Click(QMessageBox::Ok));
 

@@ -93,7 +93,7 @@ class TrayIconPointer:
         """(window node, label node) of the shown tooltip over AT-SPI, or None.
 
         The window's accessible name is the text as shown; its one child is
-        the label that draws it.
+        the label that draws it (role "label", named by the same text).
         """
         window = self.tooltip_window()
         tree = self.desktop.a11y.read_tree(self.program.pid)
@@ -209,8 +209,9 @@ class InfoDialog:
         return tree.find(role="dialog", name=DIALOG_TITLE)
 
     def label(self, text):
-        """The accessible node of the label showing `text`."""
-        return self.node().find(role="filler", name=text)
+        """The accessible node of the label showing `text`: static text, or a
+        link for the mail and web addresses."""
+        return self.node().find(name=text, where=lambda n: n.role in ("label", "link"))
 
     def button(self, name):
         """The accessible node of a button by its caption without "&"."""

@@ -15,6 +15,7 @@ calls go over a connection of this process to the desktop's session bus.
 """
 
 import pathlib
+import re
 import sys
 
 from gi.repository import Gio, GLib
@@ -189,3 +190,27 @@ class StatusNotifierHost(ItemReader):
         if fail:
             raise AssertionError(f"the StatusNotifierWatcher ended: {self.desktop.log(self.label)}")
         return True
+
+
+class ItemCallMonitor:
+    """Records the method calls that reach any item on the desktop's session
+    bus (dbus-monitor as a process of the desktop): what a panel did on a
+    click, for failure messages and notes."""
+
+    _SKIP = ("NameAcquired", "NameLost")
+
+    def __init__(self, desktop, timeout=20):
+        self.desktop = desktop
+        self.label = f"item-calls-{len(desktop._procs)}"
+        self.proc = desktop.spawn(self.label, [
+            "dbus-monitor", "--session", f"type='method_call',interface='{ITEM_INTERFACE}'"])
+        # dbus-monitor says NameLost last, when it has become a monitor.
+        wait_until(lambda: "member=NameLost" in desktop.log(self.label) or self.proc.poll() is not None,
+                   timeout, "dbus-monitor to watch the bus")
+        if self.proc.poll() is not None:
+            raise AssertionError(f"dbus-monitor ended: {desktop.log(self.label)}")
+
+    def calls(self):
+        """Names of the item methods called so far, in order."""
+        return [name for name in re.findall(r"member=(\w+)", self.desktop.log(self.label))
+                if name not in self._SKIP]
