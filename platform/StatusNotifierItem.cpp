@@ -169,7 +169,9 @@ void StatusNotifierItem::Start() {
             });
 
     // Whether one is there now. An error (no owner, or no answer in time)
-    // counts as none.
+    // counts as none. Qt may hand over this answer after a change signal
+    // that the bus sent later; a change signal is never older than it, so
+    // the answer counts only while no change has come.
     QDBusMessage ask = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
@@ -179,7 +181,8 @@ void StatusNotifierItem::Start() {
             [this](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
                 const QDBusPendingReply<QString> reply = *call;
-                WatcherOwnerChanged(reply.isError() ? QString() : reply.value());
+                if (!FOwnerKnown)
+                    WatcherOwnerChanged(reply.isError() ? QString() : reply.value());
             });
 }
 
@@ -191,8 +194,6 @@ void StatusNotifierItem::Stop() {
 }
 
 void StatusNotifierItem::WatcherOwnerChanged(const QString& owner) {
-    // The answer to the first question and the owner-change signals come
-    // from the bus in the order it sent them, so the last one is the truth.
     const bool first = !FOwnerKnown;
     FOwnerKnown = true;
     if (owner == FWatcherOwner && !first)

@@ -285,14 +285,32 @@ class ItemChangeTest : public StatusNotifierItemTest,
 
 TEST_P(ItemChangeTest, TellsHostsOnlyOfWhatChanged) {
     StatusNotifierItem& item = StartItem();
+    const QImage face = Picture(qRgba(0x11, 0x22, 0x33, 0xff), qRgba(0, 0, 0, 0));
     SignalRecorder recorder(*FHostBus, ItemName());
-    Properties(); // the host's signal subscriptions are in place once this answers
+    // The host's subscription takes effect some time after it is asked for:
+    // new faces until the host hears one, then the first face and text
+    // again behind two tooltip changes, after which it has heard all that
+    // came before.
+    int probe = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            item.SetIcon(Picture(qRgb(++probe, 0, 0), qRgb(0, 0, 0)));
+            return !recorder.Names.isEmpty();
+        },
+        kWaitMs));
+    item.SetIcon(face);
+    item.SetToolTipTitle(QStringLiteral("sync"));
+    item.SetToolTipTitle(QStringLiteral("Zeit für Kaffee"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Names.count("NewToolTip") == 2; }, kWaitMs));
+    recorder.Names.clear();
 
     GetParam().Change(item);
     // A last change of its own: once the host hears it, it has heard all
     // that came before.
     item.SetToolTipTitle(QStringLiteral("barrier"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Names.endsWith("NewToolTip"); }, kWaitMs));
+    const qsizetype toolTips = GetParam().Heard.count("NewToolTip") + 1;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return recorder.Names.count("NewToolTip") == toolTips; }, kWaitMs));
 
     EXPECT_EQ(recorder.Names, GetParam().Heard + QStringList{"NewToolTip"});
 }
