@@ -37,7 +37,8 @@ NumberReading ReadWholeNumber(std::string_view text) {
     bool anyDigit = false;
     NumberReading result;
     for (; i < n; ++i) {
-        const int digit = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        const int digit =
+            hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (digit < 0)
             break;
         const std::int64_t next = magnitude * (hex ? 16 : 10) + digit;

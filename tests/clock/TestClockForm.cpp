@@ -3,13 +3,13 @@
 // report, and the tray's pointer messages.
 #include "clock/TClockForm.h"
 #include "os/LocalClock.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageBoxTesting.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
 #include "platform/TLabel.h"
 #include "platform/TTrayIcon.h"
 #include "schedule/Texte.h"
-#include "platform/MessageBox.h"
-#include "platform/MessageBoxTesting.h"
 #include "ui/TInfoForm.h"
 #include "ui/TToolTipForm.h"
 

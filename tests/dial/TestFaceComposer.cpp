@@ -16,8 +16,12 @@ QImage Filled(int size, QRgb colour) {
     return image;
 }
 
-QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) | Black; }
-bool Transparent(const ComposedFace& face, int x, int y) { return qAlpha(face.Icon.pixel(x, y)) == 0; }
+QRgb At(const QImage& image, int x, int y) {
+    return image.pixel(x, y) | Black;
+}
+bool Transparent(const ComposedFace& face, int x, int y) {
+    return qAlpha(face.Icon.pixel(x, y)) == 0;
+}
 } // namespace
 
 TEST(FaceComposer, OrsCrossingHandsAndMakesTheBackgroundTransparent) {

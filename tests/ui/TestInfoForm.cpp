@@ -21,7 +21,9 @@ struct Language {
     }
 };
 
-int RightEdge(const QWidget* w) { return w->x() + w->width(); }
+int RightEdge(const QWidget* w) {
+    return w->x() + w->width();
+}
 } // namespace
 
 TEST(InfoForm, CaptionsAndReleaseDateInEachLanguage) {
@@ -66,9 +68,9 @@ TEST(InfoForm, CaptionsEndAtTheSameRightEdgeInBothLanguages) {
         for (const TLabel* caption : {form.Name, form.Adresse, form.Telefon, form.Telefax,
                                       form.eMail, form.Internet, form.Compiler, form.Release})
             EXPECT_EQ(RightEdge(caption), 53) << caption->objectName().toStdString();
-        for (const TLabel* value : {form.NameTxt, form.StrasseTxt, form.OrtTxt,
-                                    form.TelefonRegionTxt, form.eMailTxt, form.InternetTxt,
-                                    form.CompilerTxt, form.ReleaseTxt})
+        for (const TLabel* value :
+             {form.NameTxt, form.StrasseTxt, form.OrtTxt, form.TelefonRegionTxt, form.eMailTxt,
+              form.InternetTxt, form.CompilerTxt, form.ReleaseTxt})
             EXPECT_EQ(value->x(), 60) << value->objectName().toStdString();
         EXPECT_EQ(form.TelefonTxt->x(), 100);
         EXPECT_EQ(form.TelefaxTxt->x(), 100);

@@ -9,7 +9,9 @@ namespace {
 constexpr QRgb Black = 0xFF000000;
 constexpr QRgb White = 0xFFFFFFFF;
 
-QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) | Black; }
+QRgb At(const QImage& image, int x, int y) {
+    return image.pixel(x, y) | Black;
+}
 } // namespace
 
 TEST(ToolTipForm, SizesItselfToItsTextPlusMargins) {
@@ -17,10 +19,8 @@ TEST(ToolTipForm, SizesItselfToItsTextPlusMargins) {
     struct Case {
         const char* text;
         const char* shown;
-    } cases[] = {{"Tee", "Tee"},
-                 {"Kaffee && Kuchen", "Kaffee & Kuchen"},
-                 {"&Tee", "Tee"},
-                 {"", ""}};
+    } cases[] = {
+        {"Tee", "Tee"}, {"Kaffee && Kuchen", "Kaffee & Kuchen"}, {"&Tee", "Tee"}, {"", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         form.SetTipText(c.text);
