@@ -207,20 +207,7 @@ class Desktop:
         self.env["DISPLAY"] = self.display
 
     def _start_session_bus(self):
-        read_fd, write_fd = os.pipe()
-        socket = self.tmp / "session-bus"
-        try:
-            argv = [
-                DBUS_DAEMON, "--session", "--nofork", "--nopidfile",
-                f"--address=unix:path={socket}", f"--print-address={write_fd}",
-            ]
-            proc = self.spawn("dbus", argv, pass_fds=(write_fd,))
-        finally:
-            os.close(write_fd)
-        address = _read_line(read_fd, 30, lambda: proc.poll() is not None).strip()
-        if not address:
-            raise RuntimeError(f"dbus-daemon did not start: {self.log('dbus')}")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        start_session_bus(self, "--session", self.tmp / "session-bus")
 
     def _start_accessibility_bus(self):
         self.spawn("at-spi", [AT_SPI_BUS_LAUNCHER, "--launch-immediately", "--a11y=1"])
@@ -353,6 +340,25 @@ def _write_recording_xdg_open(path, log_path):
         "exit 0\n"
     )
     path.chmod(0o755)
+
+
+def start_session_bus(desktop, bus_option, socket):
+    """Start the desktop's own dbus-daemon (`bus_option` is "--session" or
+    "--config-file=…") listening on `socket`, and put its address into the
+    desktop's environment."""
+    read_fd, write_fd = os.pipe()
+    try:
+        argv = [
+            DBUS_DAEMON, bus_option, "--nofork", "--nopidfile",
+            f"--address=unix:path={socket}", f"--print-address={write_fd}",
+        ]
+        proc = desktop.spawn("dbus", argv, pass_fds=(write_fd,))
+    finally:
+        os.close(write_fd)
+    address = _read_line(read_fd, 30, lambda: proc.poll() is not None).strip()
+    if not address:
+        raise RuntimeError(f"dbus-daemon did not start: {desktop.log('dbus')}")
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
 
 def _read_line(fd, timeout, died):

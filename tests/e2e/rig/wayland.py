@@ -36,7 +36,7 @@ import subprocess
 from PIL import Image
 
 from . import panels
-from .desktop import Desktop
+from .desktop import Desktop, start_session_bus
 from .waiting import Abort, wait_until
 
 SWAY = "sway"
@@ -159,22 +159,7 @@ class WaylandDesktop(Desktop):
     def _start_session_bus(self):
         config = self.tmp / "session-bus.conf"
         config.write_text(_BUS_CONFIG)
-        read_fd, write_fd = os.pipe()
-        socket = self.tmp / "runtime" / "bus"
-        try:
-            argv = [
-                "dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
-                f"--address=unix:path={socket}", f"--print-address={write_fd}",
-            ]
-            proc = self.spawn("dbus", argv, pass_fds=(write_fd,))
-        finally:
-            os.close(write_fd)
-        from .desktop import _read_line
-
-        address = _read_line(read_fd, 30, lambda: proc.poll() is not None).strip()
-        if not address:
-            raise RuntimeError(f"dbus-daemon did not start: {self.log('dbus')}")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        start_session_bus(self, f"--config-file={config}", self.tmp / "runtime" / "bus")
 
     def _start_sway(self):
         config = self.tmp / "sway.config"
