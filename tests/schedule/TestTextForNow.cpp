@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -99,11 +100,26 @@ TEST_F(TextForNowTest, ReturnsFailureText_WhenNoEntryCanBeRead) {
     }
 }
 
-TEST_F(TextForNowTest, ReturnsFailureText_WhenNameIsADirectory) {
-    std::filesystem::create_directory(ScheduleFileName);
+// A pipe of that name must not block the clock: opening it for reading
+// would wait for a writer.
+TEST_F(TextForNowTest, ReturnsFailureText_WhenNameIsADirectoryOrAPipe) {
+    struct Case {
+        const char* Name;
+        int (*Make)(const char* path);
+    };
+    const Case cases[] = {
+        {"directory", [](const char* path) { return ::mkdir(path, 0700); }},
+        {"pipe", [](const char* path) { return ::mkfifo(path, 0600); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        schedule_test::ResetSchedule();
+        std::filesystem::remove(ScheduleFileName);
+        ASSERT_EQ(c.Make(ScheduleFileName), 0);
 
-    EXPECT_EQ(TextForNow(), "Kann Pendalo.Txt nicht lesen");
-    EXPECT_EQ(ZeitFileTime, -1); // a directory bears no file stamp
+        EXPECT_EQ(TextForNow(), "Kann Pendalo.Txt nicht lesen");
+        EXPECT_EQ(ZeitFileTime, -1); // only a regular file bears a file stamp
+    }
 }
 
 // --- Reload by stamp ---------------------------------------------------------------
