@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
     // One clock in the tray per face folder: a second start there ends here.
     if (app.ParamCount() == 0 && !ClaimFaceFolder(StartFolder()))
         return 0;
-    app.SetIcon(PictureIcon(ReadPicture(QStringLiteral(":/pendalo.png"), "png")));
+    // In the tray the first face replaces this icon at once; it is read only
+    // where it shows: the tray without hand pictures, the preview window.
+    app.SetIcon(PictureIcon([] { return ReadPicture(QStringLiteral(":/pendalo.png"), "png"); }));
     InstallQuitSignals();
 
     InitLanguage();

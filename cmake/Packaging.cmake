@@ -2,7 +2,8 @@
 #
 #   cpack -G DEB        writes pendalo_<version>_<arch>.deb
 #
-# It holds what `cmake --install` installs, under /usr. Its dependencies on
+# It holds what `cmake --install` installs, under /usr, with the release
+# check's module in /usr/lib/<multiarch>/pendalo (web/). Its dependencies on
 # shared libraries come from dpkg-shlibdeps; the fonts and Qt's xcb platform
 # plugin are needed at run time but not linked, so they are named here.
 

@@ -1,6 +1,6 @@
 #include "web/ReleaseCheck.h"
 
-#include "web/PageFetch.h"
+#include "web/FetchModuleLoader.h"
 #include "web/SiteAddress.h"
 
 #include <QString>
@@ -22,6 +22,6 @@ void SetDownloadPageForTesting(const QUrl& address) {
 }
 
 ReleaseCheckResult CheckRelease(std::string_view fileName, int Year, int Month, int Day) {
-    const std::string body = FetchPage(DownloadPageAddress());
+    const std::string body = FetchPageThroughModule(DownloadPageAddress());
     return EvaluateDownloadPage(body, fileName, Year, Month, Day, SiteAddress);
 }

@@ -12,7 +12,7 @@ class QUrl;
 // The download page: SiteAddress followed by "downl1de.htm".
 QUrl DownloadPageAddress();
 
-// Fetches the download page (FetchPage) and evaluates it
+// Fetches the download page (FetchPageThroughModule) and evaluates it
 // (EvaluateDownloadPage) for `fileName`, the program's file name as the page
 // names it (ExeBaseName() + ".exe"). A failed fetch gives a result that is
 // not Checked; nothing is shown to the user here.

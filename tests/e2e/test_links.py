@@ -1,6 +1,8 @@
 """The information dialog's two links: the mail link, and the web link with
 its release check against the maker's download page (served from a loopback
-server, see rig/website.py), its message box and the address it opens."""
+server, see rig/website.py), its message box and the address it opens. The
+network stack comes in with the release check's module at the first click
+of the web link, not before."""
 
 import contextlib
 import unittest
@@ -53,6 +55,12 @@ WEB_CASES = (
 )
 
 
+def network_mapped(program):
+    """Whether the running program has Qt Network mapped."""
+    with open(f"/proc/{program.pid}/maps", encoding="utf-8") as maps:
+        return "libQt6Network" in maps.read()
+
+
 def program_file_name():
     """The name the page must list: the program's base name and ".exe",
     in any case."""
@@ -80,6 +88,7 @@ class LinksTest(unittest.TestCase):
         calls = program.wait_until(desktop.xdg_open_calls, 20, "a call of xdg-open")
         self.assertEqual(calls, [[MAIL_LINK]])
         dialog.wait_hidden()
+        self.assertFalse(network_mapped(program), "the mail link needs no network stack")
         program.assert_running()
 
     def test_web_link_checks_the_release_and_opens_the_right_address(self):
@@ -94,13 +103,17 @@ class LinksTest(unittest.TestCase):
                 else:
                     proxy = stack.enter_context(refusing_proxy())
                 program, dialog = self.open_dialog(desktop, LANGS[language], proxy)
+                mapped_before = network_mapped(program)
 
                 dialog.click(dialog.label(WEB))
                 box = MessageBox.wait(desktop, program)
                 shown = (box.caption, box.text, box.buttons)
+                mapped_after = network_mapped(program)
                 box.press(answer)
 
                 self.assertEqual(shown, (pendalo.TITLE, texts[language], buttons))
+                self.assertEqual((mapped_before, mapped_after), (False, True),
+                                 "Qt Network mapped (before, after) the first web-link click")
                 calls = program.wait_until(desktop.xdg_open_calls, 20, "a call of xdg-open")
                 self.assertEqual(calls, [[opened or WEB]])
                 if site:

@@ -8,6 +8,7 @@ tools in the environment:
     PENDALO_CMAKE       cmake
     PENDALO_CPACK       cpack
     PENDALO_VERSION     the project's version
+    PENDALO_FETCH_MODULE the fetch module's path under the prefix
 """
 
 import gzip
@@ -33,9 +34,13 @@ METAINFO = "share/metainfo/example.pendalo.Pendalo.metainfo.xml"
 MANUAL_PAGE = "share/man/man1/pendalo.1.gz"
 ICONS = {32: "share/icons/hicolor/32x32/apps/pendalo.png",
          128: "share/icons/hicolor/128x128/apps/pendalo.png"}
+# The release check's module, loaded by the program from beside itself; its
+# place under the prefix follows the library folder the build was set up with.
+FETCH_MODULE = os.environ.get("PENDALO_FETCH_MODULE", "lib/pendalo/pendalo-fetch.so")
 # Every file an installation holds, relative to its prefix.
 INSTALLED_FILES = {
     "bin/pendalo",
+    FETCH_MODULE,
     "bin/pendalo-launch",
     "bin/pendalo-facegen",
     DESKTOP_ENTRY,
@@ -125,9 +130,18 @@ class InstalledFilesTest(unittest.TestCase):
         self.assertEqual(files_under(self.prefix), INSTALLED_FILES)
         for name in EXECUTABLES:
             self.assertTrue(os.access(self.prefix / name, os.X_OK), name)
+        self.assertEqual((self.prefix / FETCH_MODULE).stat().st_mode & 0o777, 0o644)
         for page in ("pendalo-launch.1.gz", "pendalo-facegen.1.gz"):
             link = self.prefix / "share/man/man1" / page
             self.assertEqual(os.readlink(link), "pendalo.1.gz", page)
+
+    def test_only_the_fetch_module_links_the_network_stack(self):
+        def needed(name):
+            dynamic = run(["readelf", "-d", self.prefix / name]).stdout
+            return re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic)
+
+        self.assertNotIn("libQt6Network.so.6", needed("bin/pendalo"))
+        self.assertIn("libQt6Network.so.6", needed(FETCH_MODULE))
 
     def test_default_face_set_is_the_one_drawn_by_the_build(self):
         built = pathlib.Path(setting("PENDALO_BUILD_DIR")) / "faces/default"

@@ -6,6 +6,7 @@
 #include "support/zusatz.h"
 #include "tests/web/LocalHttpServer.h"
 #include "ui/WebLink.h"
+#include "web/FetchModuleLoader.h"
 #include "web/Links.h"
 #include "web/ReleaseCheck.h"
 
@@ -54,12 +55,14 @@ protected:
             return true;
         });
         SetDownloadPageForTesting(FServer.Url());
+        SetFetchModulePathForTesting(QStringLiteral(PENDALO_TEST_FETCH_MODULE));
     }
     void TearDown() override {
         GermanUI = FGermanBefore;
         SetMessageBoxAnswererForTesting({});
         SetLinkOpenerForTesting({});
         SetDownloadPageForTesting(QUrl());
+        SetFetchModulePathForTesting({});
         while (QGuiApplication::overrideCursor() != nullptr)
             QGuiApplication::restoreOverrideCursor();
     }

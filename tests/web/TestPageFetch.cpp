@@ -2,6 +2,7 @@
 #include "support/Release.h"
 #include "support/copyrite.h"
 #include "tests/web/LocalHttpServer.h"
+#include "web/FetchModuleLoader.h"
 #include "web/PageFetch.h"
 #include "web/ReleaseCheck.h"
 
@@ -20,10 +21,12 @@ protected:
     void SetUp() override {
         // A proxy configured for this machine must not catch the loopback.
         qputenv("no_proxy", "127.0.0.1");
+        SetFetchModulePathForTesting(QStringLiteral(PENDALO_TEST_FETCH_MODULE));
     }
     void TearDown() override {
         SetFetchTimeoutForTesting(0ms);
         SetDownloadPageForTesting(QUrl());
+        SetFetchModulePathForTesting({});
     }
 
     LocalHttpServer FServer;

@@ -39,6 +39,10 @@ from . import panels
 from .desktop import Desktop, start_session_bus
 from .waiting import Abort, wait_until
 
+# The built fetch module (set by CTest), which the program loads at the
+# first release check from its place relative to the program.
+FETCH_MODULE_VARIABLE = "PENDALO_E2E_FETCH_MODULE"
+
 SWAY = "sway"
 USER_ID = 65534  # nobody, when the tests run as root
 SEAT_POINTER_VARIABLE = "PENDALO_E2E_SEAT_POINTER"
@@ -225,8 +229,29 @@ class WaylandDesktop(Desktop):
             shutil.copy2(path, target)
             target.chmod(0o755)
             self._give(target)
+            self._copy_fetch_module(path)
             self._copies[path] = str(target)
         return self._copies[path]
+
+    def _copy_fetch_module(self, path):
+        """The program loads its fetch module (the release check) from a
+        folder relative to its own: put a copy at the same relative place
+        from the copies' folder, when that stays inside this desktop's
+        folder (for the program; other executables have no module)."""
+        module = os.environ.get(FETCH_MODULE_VARIABLE)
+        if not module:
+            return
+        module = pathlib.Path(module).resolve()
+        relative = os.path.relpath(module.parent, path.parent)
+        folder = pathlib.Path(os.path.normpath(self.tmp / "bin" / relative))
+        if not folder.is_relative_to(self.tmp) or (folder / module.name).exists():
+            return
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(module, folder / module.name)
+        (folder / module.name).chmod(0o644)
+        top = self.tmp / pathlib.Path(os.path.relpath(folder, self.tmp)).parts[0]
+        top.chmod(0o755)
+        self._give(top)
 
     def launch(self, argv, cwd, lang=None, fake_time=None, extra_env=None, label=None):
         """Start a program under test (a copy the desktop's user can run)."""
