@@ -9,6 +9,7 @@
 #include "clock/TClockForm.h"
 #include "os/StartFolder.h"
 #include "platform/FolderGuard.h"
+#include "platform/FontList.h"
 #include "platform/PictureIcon.h"
 #include "platform/QuitSignals.h"
 #include "platform/TApplication.h"
@@ -27,7 +28,9 @@ int main(int argc, char** argv) {
     // One clock in the tray per face folder: a second start there ends here.
     if (app.ParamCount() == 0 && !ClaimFaceFolder(StartFolder()))
         return 0;
-    app.SetIcon(PictureIcon(ReadPicture(QStringLiteral(":/pendalo.png"), "png")));
+    // In the tray the first face replaces this icon at once; it is read only
+    // where it shows: the tray without hand pictures, the preview window.
+    app.SetIcon(PictureIcon([] { return ReadPicture(QStringLiteral(":/pendalo.png"), "png"); }));
     InstallQuitSignals();
 
     InitLanguage();
@@ -41,6 +44,8 @@ int main(int argc, char** argv) {
 
     if (app.ShowMainForm)
         clockForm->show();
+    // Once the icon is up, so that reading the font list does not hold it.
+    ReadFontListSoon(2000);
     app.exec();
 
     // The clock window goes first: it frees the schedule and removes the

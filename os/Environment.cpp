@@ -1,8 +1,8 @@
 #include "os/Environment.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 std::string MessagesLocaleName() {
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -14,7 +14,17 @@ std::string MessagesLocaleName() {
 }
 
 std::string ProgramFilePath() {
-    std::error_code ec;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : path.string();
+    // The link's size is not known beforehand: a path that fills the buffer
+    // may have been cut, so it is read again into a larger one.
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (length < 0)
+            return {};
+        if (static_cast<std::size_t>(length) < path.size()) {
+            path.resize(static_cast<std::size_t>(length));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }

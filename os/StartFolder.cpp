@@ -3,8 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <system_error>
+#include <cstdlib>
 
 namespace {
 std::string gPath;
@@ -26,9 +25,10 @@ bool Remember(const char* path) {
 } // namespace
 
 void RememberStartFolder() {
-    std::error_code ec;
-    const auto path = std::filesystem::current_path(ec);
-    gPath = ec ? std::string() : path.string();
+    // The C library sizes the buffer for a path of any length.
+    char* path = ::getcwd(nullptr, 0);
+    gPath = path ? path : "";
+    std::free(path);
     gKnown = !gPath.empty() && Remember(".");
 }
 

@@ -10,9 +10,16 @@
 #include <QIcon>
 #include <QImage>
 
+#include <functional>
+
 // An icon of the picture at its own size; smaller sizes are scaled down from
 // it, larger ones get the picture as it is, like an icon from a pixmap.
 QIcon PictureIcon(const QImage& picture);
+
+// The same icon of the picture that `load` returns, called only when the icon
+// is first drawn or asked about (its sizes, whether it is null). An icon that
+// is replaced before it is ever shown costs no reading of its picture.
+QIcon PictureIcon(std::function<QImage()> load);
 
 // Reads a picture of a known format with Qt's reader for that format. Unlike
 // an icon made from a file name, it does not try the image plugins on the

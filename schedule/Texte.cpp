@@ -4,16 +4,22 @@
 #include "support/NumberRule.h"
 #include "support/zusatz.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 std::unique_ptr<tZeitRec> ZeitList;
 std::int32_t ZeitFileTime = -1;
+
+ScheduleReadError::ScheduleReadError(int error)
+    : std::runtime_error(std::string("Read error in ") + ScheduleFileName +
+                         (error != 0 ? ": " + std::generic_category().message(error) : "")) {}
 
 tZeitRec::~tZeitRec() {
     // Detach the chain one entry at a time: each entry is deleted with an
@@ -29,13 +35,13 @@ constexpr char kEndOfFileByte = 26;
 // Minutes of the day run from 0 to 1439.
 constexpr std::size_t kMinutesPerDay = 24 * 60;
 
-// Reads the stream in large blocks and hands out its lines.
+// Reads the source in large blocks and hands out its lines.
 class LineReader {
 public:
-    explicit LineReader(std::istream& in) : FIn(in), FBuffer(kBlockSize) {}
+    explicit LineReader(ScheduleSource& source) : FSource(source), FBuffer(kBlockSize) {}
 
     // The next line without its line end. False at the end of the file.
-    // Throws ScheduleReadError when the stream fails before the line is whole.
+    // Throws ScheduleReadError when the source fails before the line is whole.
     bool Next(std::string& line) {
         line.clear();
         if (!HaveByte())
@@ -85,50 +91,79 @@ private:
     static constexpr std::size_t kBlockSize = 64 * 1024;
 
     // True when a byte is ready at FPos, reading the next block if needed.
+    // A failure of the source is raised only here, so lines that are whole
+    // in the bytes received before it still count.
     bool HaveByte() {
-        if (FPos < FEnd)
-            return true;
-        if (FEnded)
-            return false;
-        if (FFailed)
-            throw ScheduleReadError(FFailure);
-        errno = 0;
-        FIn.read(FBuffer.data(), static_cast<std::streamsize>(FBuffer.size()));
-        const int error = errno;
-        FPos = 0;
-        FEnd = static_cast<std::size_t>(FIn.gcount());
-        if (FIn.bad()) {
-            // Lines that are whole in the bytes received still count; the
-            // failure is raised when reading has to go past them.
-            FFailed = true;
-            FFailure = std::string("Read error in ") + ScheduleFileName;
-            if (error != 0)
-                FFailure += ": " + std::generic_category().message(error);
-        } else if (!FIn) {
-            FEnded = true;
+        while (FPos >= FEnd) {
+            if (FEnded)
+                return false;
+            FPos = 0;
+            FEnd = 0;
+            FEnd = FSource.Read(FBuffer.data(), FBuffer.size());
+            if (FEnd == 0)
+                FEnded = true;
+            if (FFirstBlock) {
+                // A source fills its blocks, so a mark at the start of the
+                // file lies whole in the first one.
+                FFirstBlock = false;
+                if (std::string_view(FBuffer.data(), FEnd).starts_with("\xEF\xBB\xBF"))
+                    FPos = 3;
+            }
         }
-        if (FFirstBlock) {
-            FFirstBlock = false;
-            if (std::string_view(FBuffer.data(), FEnd).starts_with("\xEF\xBB\xBF"))
-                FPos = 3;
-        }
-        if (FPos < FEnd)
-            return true;
-        if (FFailed)
-            throw ScheduleReadError(FFailure);
-        FEnded = true;
-        return false;
+        return true;
     }
 
-    std::istream& FIn;
+    ScheduleSource& FSource;
     std::vector<char> FBuffer;
     std::size_t FPos = 0;
     std::size_t FEnd = 0;
     bool FFirstBlock = true;
     bool FSkipLineFeed = false;
     bool FEnded = false;
-    bool FFailed = false;
-    std::string FFailure;
+};
+
+// The bytes of an open file descriptor, read with plain system calls.
+class DescriptorSource final : public ScheduleSource {
+public:
+    explicit DescriptorSource(int descriptor) : FDescriptor(descriptor) {}
+
+    std::size_t Read(char* buffer, std::size_t size) override {
+        if (FError != 0)
+            throw ScheduleReadError(FError);
+        std::size_t count = 0;
+        while (count < size && !FEnded) {
+            const ssize_t got = ::read(FDescriptor, buffer + count, size - count);
+            if (got > 0) {
+                count += static_cast<std::size_t>(got);
+            } else if (got == 0) {
+                FEnded = true;
+            } else if (errno != EINTR) {
+                // Raised on the next call, after the bytes received so far.
+                FError = errno;
+                break;
+            }
+        }
+        if (count == 0 && FError != 0)
+            throw ScheduleReadError(FError);
+        return count;
+    }
+
+private:
+    const int FDescriptor;
+    bool FEnded = false;
+    int FError = 0;
+};
+
+// Closes a file descriptor when it goes, also while an error unwinds.
+class DescriptorCloser {
+public:
+    explicit DescriptorCloser(int descriptor) : FDescriptor(descriptor) {}
+    ~DescriptorCloser() { ::close(FDescriptor); }
+    DescriptorCloser(const DescriptorCloser&) = delete;
+    DescriptorCloser& operator=(const DescriptorCloser&) = delete;
+
+private:
+    const int FDescriptor;
 };
 
 // A field counts only when the number rule reads it to its very end.
@@ -194,15 +229,25 @@ void LinkEntries(std::vector<std::unique_ptr<tZeitRec>>& entries) {
         link = InsertFrom(link, std::move(entry));
 }
 
-// Opens the schedule file. Only a regular file counts as opened: a directory
-// or a device of that name could not be read as lines (a pipe would even
-// block the clock), so it is treated like a file that cannot be opened.
-bool OpenScheduleFile(std::ifstream& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(ScheduleFileName, error))
-        return false;
-    file.open(ScheduleFileName, std::ios::in | std::ios::binary);
-    return file.is_open();
+// Opens the schedule file for reading and returns its descriptor, or -1.
+// Only a regular file counts as opened: a directory or a device of that name
+// could not be read as lines, so it is treated like a file that cannot be
+// opened. Anything else is left unopened (opening a device may act on it);
+// the open itself does not wait, so a pipe put there in between cannot block
+// the clock, and the open file is checked again.
+int OpenScheduleFile() {
+    struct stat status {};
+    if (::stat(ScheduleFileName, &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    // O_NONBLOCK has no effect on the reads of a regular file.
+    const int descriptor = ::open(ScheduleFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0)
+        return -1;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
 }
 } // namespace
 
@@ -210,9 +255,9 @@ void InsertEntry(std::unique_ptr<tZeitRec>& list, std::int32_t minute, std::stri
     InsertFrom(&list, std::make_unique<tZeitRec>(minute, std::move(text)));
 }
 
-void ParseSchedule(std::istream& file) {
+void ParseSchedule(ScheduleSource& source) {
     std::vector<std::unique_ptr<tZeitRec>> entries;
-    LineReader reader(file);
+    LineReader reader(source);
     std::string line;
     std::int32_t minute = 0;
     std::string_view text;
@@ -227,6 +272,11 @@ void ParseSchedule(std::istream& file) {
     LinkEntries(entries);
 }
 
+void ParseScheduleFile(int descriptor) {
+    DescriptorSource source(descriptor);
+    ParseSchedule(source);
+}
+
 void FreeSchedule() {
     ZeitList.reset();
 }
@@ -238,11 +288,12 @@ void LoadSchedule() {
     if (!newer && ZeitList)
         return;
     FreeSchedule();
-    std::ifstream file;
-    if (!OpenScheduleFile(file))
+    const int descriptor = OpenScheduleFile();
+    if (descriptor < 0)
         return;
-    // On a read failure the stream is closed while the error unwinds.
-    ParseSchedule(file);
+    // On a read failure the file is closed while the error unwinds.
+    const DescriptorCloser closer(descriptor);
+    ParseScheduleFile(descriptor);
 }
 
 std::string TextForNow() {

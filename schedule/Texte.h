@@ -8,8 +8,9 @@
 
 #include "schedule/FileIsNewer.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <istream>
+#include <iosfwd>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,21 @@ extern std::int32_t ZeitFileTime;
 class ScheduleReadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // "Read error in Pendalo.Txt", followed by the system's text for `error`
+    // when it is not 0.
+    explicit ScheduleReadError(int error);
+};
+
+// Where the schedule reader gets the bytes of the file from, block by block.
+class ScheduleSource {
+public:
+    virtual ~ScheduleSource() = default;
+    // Fills `buffer` with the next bytes of the file, up to `size`, and
+    // returns how many it wrote: fewer than `size` only at the end of the
+    // file or just before a failure, 0 once the end has been reached. Throws
+    // ScheduleReadError when the system fails; the bytes received before the
+    // failure are handed out first.
+    virtual std::size_t Read(char* buffer, std::size_t size) = 0;
 };
 
 // The text for the current minute of the local clock (LocalTimeNow): that of
@@ -66,17 +82,25 @@ void FreeSchedule();
 // before it stay in the list.
 void LoadSchedule();
 
-// Reads the remaining lines of the open schedule file into ZeitList, each
-// accepted line placed as InsertEntry would place it, in near-linear time.
-// A line ends at CR, CR LF or a lone LF; a UTF-8 byte-order mark at the very
-// start of the stream is skipped; byte 26 ends the file. A line is accepted
+// Reads the remaining lines of the schedule file from `source` into
+// ZeitList, each accepted line placed as InsertEntry would place it, in
+// near-linear time. A line ends at CR, CR LF or a lone LF; a UTF-8 byte-order
+// mark at the very start is skipped; byte 26 ends the file. A line is accepted
 // when it reads "<hour>:<minute> <text>": the hour field before the first
 // colon is a whole number 0..23, the minute field up to the first blank of
 // the rest behind the colon (cut to ShortTextBytes, support/zusatz.h) is a
 // whole number 0..59, and the text is everything behind that blank. Other
 // lines are skipped.
-// Throws ScheduleReadError when the stream fails; the lines read in full
+// Throws ScheduleReadError when the source fails; the lines read in full
 // before that are kept.
+void ParseSchedule(ScheduleSource& source);
+
+// ParseSchedule on the rest of an open file descriptor, read with plain
+// system calls (an interrupted call is repeated). The descriptor stays open.
+void ParseScheduleFile(int descriptor);
+
+// ParseSchedule on the rest of a stream, for readers that hold the bytes in
+// memory. A failing stream raises ScheduleReadError.
 void ParseSchedule(std::istream& file);
 
 // Puts a new entry into `list` behind every entry whose minute is equal or

@@ -3,6 +3,7 @@
 // icon made new every minute does not make the process grow.
 #include "platform/PictureIcon.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -31,13 +32,17 @@ struct SizeCase {
 class PictureIconSize : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(PictureIconSize, ScalesDownNeverUpAndKeepsTheLook) {
-    const QIcon icon = PictureIcon(Face());
-    const QImage drawn = icon.pixmap(GetParam().asked).toImage();
-    ASSERT_EQ(drawn.size(), GetParam().drawn);
-    EXPECT_EQ(icon.actualSize(GetParam().asked), GetParam().drawn);
-    // The red quarter stays red and the rest transparent at every size.
-    EXPECT_EQ(drawn.pixel(0, 0), kRed);
-    EXPECT_EQ(qAlpha(drawn.pixel(drawn.width() - 1, drawn.height() - 1)), 0);
+    // The icon of a picture, and the one that reads its picture on first use.
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "read on first use" : "picture given");
+        const QIcon icon = deferred ? PictureIcon([] { return Face(); }) : PictureIcon(Face());
+        const QImage drawn = icon.pixmap(GetParam().asked).toImage();
+        ASSERT_EQ(drawn.size(), GetParam().drawn);
+        EXPECT_EQ(icon.actualSize(GetParam().asked), GetParam().drawn);
+        // The red quarter stays red and the rest transparent at every size.
+        EXPECT_EQ(drawn.pixel(0, 0), kRed);
+        EXPECT_EQ(qAlpha(drawn.pixel(drawn.width() - 1, drawn.height() - 1)), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PictureIconSize,
@@ -58,7 +63,29 @@ TEST(PictureIcon, PaintsThePictureOverWhatIsBelow) {
 TEST(PictureIcon, AFaceWithoutPictureIsANullIcon) {
     EXPECT_TRUE(PictureIcon(QImage()).isNull());
     EXPECT_TRUE(PictureIcon(QImage()).availableSizes().isEmpty());
+    EXPECT_TRUE(PictureIcon([] { return QImage(); }).isNull());
     EXPECT_EQ(PictureIcon(Face()).availableSizes(), QList<QSize>{QSize(32, 32)});
+}
+
+// The application's icon is set at start and, in the tray, replaced by the
+// first face before anything shows it: setting and copying it must not read
+// the picture, and all copies share one reading.
+TEST(PictureIcon, ReadsItsPictureOnFirstUseOnly_AndOnceForAllCopies) {
+    int reads = 0;
+    const QIcon icon = PictureIcon([&reads] {
+        ++reads;
+        return Face();
+    });
+    const QIcon previous = QApplication::windowIcon();
+    QApplication::setWindowIcon(icon);
+    const QIcon copy = icon;
+    EXPECT_EQ(reads, 0);
+
+    EXPECT_EQ(QApplication::windowIcon().pixmap(QSize(16, 16)).size(), QSize(16, 16));
+    EXPECT_EQ(copy.pixmap(QSize(32, 32)).toImage().pixel(0, 0), kRed);
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(reads, 1);
+    QApplication::setWindowIcon(previous);
 }
 
 TEST(PictureIcon, DrawingManyIconsLeavesThePixmapCacheAlone) {
