@@ -9,6 +9,7 @@
 #include "clock/TClockForm.h"
 #include "os/StartFolder.h"
 #include "platform/FolderGuard.h"
+#include "platform/FontList.h"
 #include "platform/PictureIcon.h"
 #include "platform/QuitSignals.h"
 #include "platform/TApplication.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
 
     if (app.ShowMainForm)
         clockForm->show();
+    // Once the icon is up, so that reading the font list does not hold it.
+    ReadFontListSoon(2000);
     app.exec();
 
     // The clock window goes first: it frees the schedule and removes the

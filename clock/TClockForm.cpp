@@ -5,6 +5,7 @@
 #include "os/StartFolder.h"
 #include "platform/PictureIcon.h"
 #include "platform/TApplication.h"
+#include "platform/TEdit.h"
 #include "platform/TImage.h"
 #include "platform/TTrayIcon.h"
 #include "schedule/FileIsNewer.h"
@@ -14,7 +15,6 @@
 #include "ui/TToolTipForm.h"
 
 #include <QCloseEvent>
-#include <QLineEdit>
 #include <QTimer>
 
 TClockForm* ClockForm = nullptr;
@@ -51,11 +51,9 @@ TClockForm::TClockForm()
     Uhr = new TImage(this, "Uhr", 88, 8, 33, 33);
     Maske = new TImage(this, "Maske", 128, 8, 33, 33);
     UhrIcon = new TImage(this, "UhrIcon", 168, 8, 33, 33);
-    ZeitEdit = new QLineEdit(QStringLiteral("00:00"), this);
-    ZeitEdit->setObjectName(QStringLiteral("ZeitEdit"));
-    ZeitEdit->setAccessibleName(QStringLiteral("ZeitEdit"));
-    ZeitEdit->setGeometry(80, 48, 49, 24);
-    ZeitEdit->setReadOnly(true);
+    ZeitEdit = new TEdit(this, "ZeitEdit", 80, 48, 49, 24);
+    ZeitEdit->SetText(QStringLiteral("00:00"));
+    ZeitEdit->SetReadOnly(true);
     ZeitEdit->setFocusPolicy(Qt::NoFocus);
     QPalette parentColour = ZeitEdit->palette();
     parentColour.setColor(QPalette::Base, palette().color(QPalette::Window));
@@ -144,7 +142,7 @@ void TClockForm::TimerTimer() {
 }
 
 void TClockForm::BuildClockIcon() {
-    ZeitEdit->setText(QString::fromStdString(DialTimeText(FPosition)));
+    ZeitEdit->SetText(QString::fromStdString(DialTimeText(FPosition)));
     if (!LoadHandPicture(StundeImage, 'h', FStundeIndex, HourPictureNumber(FPosition), FStundeTime))
         return;
     if (!LoadHandPicture(MinuteImage, 'm', FMinuteIndex, MinutePictureNumber(FPosition),

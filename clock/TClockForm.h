@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-class QLineEdit;
 class QTimer;
+class TEdit;
 class TImage;
 
 class TClockForm : public QWidget {
@@ -35,7 +35,7 @@ public:
     TImage* Uhr;
     TImage* Maske;
     TImage* UhrIcon;
-    QLineEdit* ZeitEdit;
+    TEdit* ZeitEdit;
     TUpDown* MinuteUpDown;
     TUpDown* StundeUpDown;
 

@@ -58,8 +58,16 @@ void TLabel::SetCaption(const QString& caption) {
     FCaption = caption;
     QAccessibleEvent named(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&named);
-    AdjustWidth();
+    if (isVisible())
+        AdjustWidth();
+    else
+        FWidthOwed = true;
     update();
+}
+
+void TLabel::FitCaption() {
+    if (FWidthOwed)
+        AdjustWidth();
 }
 
 QString TLabel::ShownText() const {
@@ -75,6 +83,7 @@ QString TLabel::ShownText() const {
 }
 
 void TLabel::AdjustWidth() {
+    FWidthOwed = false;
     // An empty caption measures as one blank.
     const QString measured = FCaption.isEmpty() ? QStringLiteral(" ") : FCaption;
     const int width =
@@ -84,6 +93,13 @@ void TLabel::AdjustWidth() {
         setGeometry(r.right() + 1 - width, r.top(), width, r.height());
     else
         setGeometry(r.left(), r.top(), width, r.height());
+}
+
+void TLabel::showEvent(QShowEvent* event) {
+    // Children are shown before their window is mapped, so the label has its
+    // size before anything is drawn.
+    FitCaption();
+    QWidget::showEvent(event);
 }
 
 void TLabel::paintEvent(QPaintEvent*) {
@@ -101,7 +117,11 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TLabel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange && !FCaption.isEmpty())
-        AdjustWidth();
+    if (event->type() == QEvent::FontChange && !FCaption.isEmpty()) {
+        if (isVisible())
+            AdjustWidth();
+        else
+            FWidthOwed = true;
+    }
     QWidget::changeEvent(event);
 }

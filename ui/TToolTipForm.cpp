@@ -40,10 +40,18 @@ TToolTipForm::~TToolTipForm() {
 void TToolTipForm::SetTipText(const std::string& text) {
     ToolTip->SetCaption(QString::fromStdString(UserTextToUtf8(text)));
     setAccessibleName(ToolTip->ShownText());
+    // A hidden tooltip takes its size when it is shown next (ShowBeside).
+    if (isVisible())
+        FitToText();
+}
+
+void TToolTipForm::FitToText() {
+    ToolTip->FitCaption();
     setGeometry(x(), y(), ToolTip->width() + 4, 17);
 }
 
 void TToolTipForm::ShowBeside(QPoint pointer) {
+    FitToText();
     // Borderless: the window's outer size is its own.
     const WindowPlace place = PlaceBesidePointer(pointer.x(), pointer.y(), width(), height());
     move(place.Left, place.Top);
@@ -56,6 +64,11 @@ void TToolTipForm::ShowBeside(QPoint pointer) {
 void TToolTipForm::TimerTimer() {
     Timer->stop();
     hide();
+}
+
+void TToolTipForm::showEvent(QShowEvent* event) {
+    FitToText();
+    QWidget::showEvent(event);
 }
 
 void TToolTipForm::paintEvent(QPaintEvent*) {

@@ -22,7 +22,8 @@ public:
     QTimer* Timer;
 
     // Shows `text` (bytes from the schedule file or a picture report); the
-    // window takes the text's width plus 4 and keeps its left edge.
+    // window takes the text's width plus 4 and keeps its left edge: at once
+    // while it shows, otherwise when it is shown next.
     void SetTipText(const std::string& text);
 
     // Shows the window beside the pointer (screen pixels), in front, for
@@ -30,9 +31,11 @@ public:
     void ShowBeside(QPoint pointer);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void FitToText();
     void TimerTimer();
 };
 

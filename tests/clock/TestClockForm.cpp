@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxTesting.h"
 #include "platform/TApplication.h"
+#include "platform/TEdit.h"
 #include "platform/TImage.h"
 #include "platform/TLabel.h"
 #include "platform/TTrayIcon.h"
@@ -65,7 +66,7 @@ protected:
         info = std::make_unique<TInfoForm>();
         toolTip = std::make_unique<TToolTipForm>();
     }
-    QString Time() const { return clock->ZeitEdit->text(); }
+    QString Time() const { return clock->ZeitEdit->Text(); }
     QRgb HourMarker() const { return clock->StundeImage->Picture().pixel(1, 1); }
     QRgb MinuteMarker() const { return clock->MinuteImage->Picture().pixel(1, 1); }
 

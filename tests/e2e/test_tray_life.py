@@ -26,6 +26,13 @@ POSITION_BEFORE = dial_position(10, 21, 59)
 POSITION_AFTER = dial_position(10, 22, 31)
 
 
+def font_files_mapped(pid):
+    """The font files that process pid has mapped."""
+    with open(f"/proc/{pid}/maps", encoding="utf-8") as maps:
+        paths = {line.split(maxsplit=5)[-1].strip() for line in maps if line.count(" ") >= 5}
+    return sorted(p for p in paths if p.lower().endswith((".ttf", ".otf", ".ttc", ".pfb")))
+
+
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
 class TrayLifeTest(unittest.TestCase):
     def start(self, corner="top left", schedule=SCHEDULE, fake_time=QUIET_MINUTE, clock=None,
@@ -129,6 +136,22 @@ class TrayLifeTest(unittest.TestCase):
 
         pendalo.wait_for_face_in_tray(self.desktop, self.program, self.hands.face(POSITION_AFTER),
                                       timeout=45)
+
+    def test_fonts_wait_until_the_tooltip_first_shows(self):
+        # The idle clock ticks with nothing shown: it sets the tooltip's text
+        # but has no text to lay out, so no font file is opened. The first
+        # hover lays the text out, and the tooltip fits it as ever.
+        self.start(clock="settable")
+        pendalo.wait_for_face_in_tray(self.desktop, self.program, self.hands.face(POSITION_BEFORE))
+        self.clock.set(AFTER_STEP)
+        pendalo.wait_for_face_in_tray(self.desktop, self.program, self.hands.face(POSITION_AFTER),
+                                      timeout=45)
+        self.assertEqual(font_files_mapped(self.program.pid), [])
+
+        pointer = TrayIconPointer(self.desktop, self.program)
+        point, window = pointer.hover(pointer.point(2, 2))
+        self.assertTooltipBeside(pointer, point, window, MINUTE_TEXT)
+        self.assertNotEqual(font_files_mapped(self.program.pid), [])
 
     def test_quit_signal_ends_with_exit_code_zero_and_the_icon_goes(self):
         for signum in (signal.SIGTERM, signal.SIGINT):

@@ -23,7 +23,9 @@ TEST(ToolTipForm, SizesItselfToItsTextPlusMargins) {
         {"Tee", "Tee"}, {"Kaffee && Kuchen", "Kaffee & Kuchen"}, {"&Tee", "Tee"}, {"", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
+        form.hide();
         form.SetTipText(c.text);
+        form.ShowBeside(QPoint(400, 300));
         const QString measured = *c.text ? QString::fromUtf8(c.text) : QStringLiteral(" ");
         const int textWidth =
             form.fontMetrics().size(Qt::TextShowMnemonic | Qt::TextSingleLine, measured).width();
@@ -34,18 +36,21 @@ TEST(ToolTipForm, SizesItselfToItsTextPlusMargins) {
 }
 
 TEST(ToolTipForm, KeepsItsLeftEdgeWhenTheTextChanges) {
+    // The text changes at a minute while the tooltip shows.
     TToolTipForm form;
-    form.move(300, 200);
     form.SetTipText("kurz");
+    form.ShowBeside(QPoint(400, 300));
+    const QPoint shownAt = form.pos();
     const int narrow = form.width();
     form.SetTipText("ein deutlich längerer Text");
-    EXPECT_EQ(form.x(), 300);
+    EXPECT_EQ(form.pos(), shownAt);
     EXPECT_GT(form.width(), narrow);
 }
 
 TEST(ToolTipForm, DrawsABlackFrameAWhiteBandAndTheTextOnTheTooltipColour) {
     TToolTipForm form;
     form.SetTipText("Mittagspause");
+    form.ShowBeside(QPoint(400, 300));
     const QImage image = form.grab().toImage();
     const int w = form.width();
     const QRgb tipColour = form.palette().color(QPalette::ToolTipBase).rgb() | Black;

@@ -12,6 +12,7 @@ import dataclasses
 import select
 import subprocess
 import threading
+import time
 
 from PIL import Image
 from Xlib import X, Xatom, display as xdisplay, error as xerror
@@ -334,12 +335,18 @@ class MapRecorder:
                     except (xerror.BadWindow, xerror.BadValue):
                         window, title = ev.window, None  # already gone again
                     with self._lock:
-                        self._mapped.append((window.id, title))
+                        self._mapped.append((window.id, title, time.monotonic()))
 
     def mapped(self):
         """(window id, title) of every top-level map seen so far."""
         with self._lock:
-            return list(self._mapped)
+            return [(wid, title) for wid, title, _ in self._mapped]
+
+    def first_map_after(self, title, after):
+        """When (time.monotonic()) a window titled `title` was first mapped
+        after the moment `after`, or None."""
+        with self._lock:
+            return next((at for _, t, at in self._mapped if t == title and at > after), None)
 
     def titles(self):
         return [title for _, title in self.mapped()]
