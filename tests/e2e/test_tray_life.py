@@ -128,7 +128,9 @@ class TrayLifeTest(unittest.TestCase):
         self.desktop.input.move(*self.desktop.x.window(self.desktop.tray.panel.id).center)
         pendalo.wait_for_face_in_tray(self.desktop, self.program, last_good, timeout=1)
 
-    def test_icon_follows_the_clock(self):
+    def step_the_clock(self):
+        """Start on a settable clock and set it past a step of the dial; returns
+        once the icon has followed."""
         self.start(clock="settable")
         pendalo.wait_for_face_in_tray(self.desktop, self.program, self.hands.face(POSITION_BEFORE))
 
@@ -136,16 +138,15 @@ class TrayLifeTest(unittest.TestCase):
 
         pendalo.wait_for_face_in_tray(self.desktop, self.program, self.hands.face(POSITION_AFTER),
                                       timeout=45)
+
+    def test_icon_follows_the_clock(self):
+        self.step_the_clock()
 
     def test_fonts_wait_until_the_tooltip_first_shows(self):
         # The idle clock ticks with nothing shown: it sets the tooltip's text
         # but has no text to lay out, so no font file is opened. The first
         # hover lays the text out, and the tooltip fits it as ever.
-        self.start(clock="settable")
-        pendalo.wait_for_face_in_tray(self.desktop, self.program, self.hands.face(POSITION_BEFORE))
-        self.clock.set(AFTER_STEP)
-        pendalo.wait_for_face_in_tray(self.desktop, self.program, self.hands.face(POSITION_AFTER),
-                                      timeout=45)
+        self.step_the_clock()
         self.assertEqual(font_files_mapped(self.program.pid), [])
 
         pointer = TrayIconPointer(self.desktop, self.program)
