@@ -66,11 +66,6 @@ void TToolTipForm::TimerTimer() {
     hide();
 }
 
-void TToolTipForm::showEvent(QShowEvent* event) {
-    FitToText();
-    QWidget::showEvent(event);
-}
-
 void TToolTipForm::paintEvent(QPaintEvent*) {
     // A black frame one pixel wide on the client edge, white inside; the
     // opaque label then covers the middle in the tooltip colour.

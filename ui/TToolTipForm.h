@@ -23,7 +23,7 @@ public:
 
     // Shows `text` (bytes from the schedule file or a picture report); the
     // window takes the text's width plus 4 and keeps its left edge: at once
-    // while it shows, otherwise when it is shown next.
+    // while it shows, otherwise when ShowBeside shows it next.
     void SetTipText(const std::string& text);
 
     // Shows the window beside the pointer (screen pixels), in front, for
@@ -31,7 +31,6 @@ public:
     void ShowBeside(QPoint pointer);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
