@@ -7,13 +7,13 @@
 // it shows the clock window as a preview of the hand pictures.
 
 #include "clock/TClockForm.h"
+#include "desktop/FolderGuard.h"
+#include "desktop/FontList.h"
+#include "desktop/QuitSignals.h"
+#include "desktop/WaylandDecoration.h"
 #include "os/StartFolder.h"
-#include "platform/FolderGuard.h"
-#include "platform/FontList.h"
 #include "platform/PictureIcon.h"
-#include "platform/QuitSignals.h"
 #include "platform/TApplication.h"
-#include "platform/WaylandDecoration.h"
 #include "support/copyrite.h"
 #include "support/zusatz.h"
 #include "ui/TInfoForm.h"

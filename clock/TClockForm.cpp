@@ -1,5 +1,6 @@
 #include "clock/TClockForm.h"
 
+#include "desktop/TTrayIcon.h"
 #include "dial/DialPosition.h"
 #include "dial/FaceComposer.h"
 #include "os/StartFolder.h"
@@ -7,7 +8,6 @@
 #include "platform/TApplication.h"
 #include "platform/TEdit.h"
 #include "platform/TImage.h"
-#include "platform/TTrayIcon.h"
 #include "schedule/FileIsNewer.h"
 #include "schedule/Texte.h"
 #include "support/TextCodec.h"

@@ -8,7 +8,7 @@
 // Glossary: Stunde hour, Minute minute, Uhr clock face, Maske mask,
 // Zeit time.
 
-#include "platform/TTrayIcon.h"
+#include "desktop/TTrayIcon.h"
 #include "platform/TUpDown.h"
 
 #include <QPoint>

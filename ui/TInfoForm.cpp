@@ -1,8 +1,8 @@
 #include "ui/TInfoForm.h"
 
+#include "desktop/WindowFrame.h"
 #include "platform/TApplication.h"
 #include "platform/TLabel.h"
-#include "platform/WindowFrame.h"
 #include "support/Release.h"
 #include "support/TextCodec.h"
 #include "support/copyrite.h"

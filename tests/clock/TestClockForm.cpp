@@ -2,6 +2,7 @@
 // steps, hand pictures loaded from a folder of test pictures, the failure
 // report, and the tray's pointer messages.
 #include "clock/TClockForm.h"
+#include "desktop/TTrayIcon.h"
 #include "os/LocalClock.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxTesting.h"
@@ -9,7 +10,6 @@
 #include "platform/TEdit.h"
 #include "platform/TImage.h"
 #include "platform/TLabel.h"
-#include "platform/TTrayIcon.h"
 #include "schedule/Texte.h"
 #include "ui/TInfoForm.h"
 #include "ui/TToolTipForm.h"

@@ -1,4 +1,4 @@
-#include "platform/FontList.h"
+#include "desktop/FontList.h"
 
 #include <QFontDatabase>
 #include <QTimer>

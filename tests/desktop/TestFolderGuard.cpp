@@ -1,6 +1,6 @@
 // The claim on a face folder: any folder path, however long or odd its bytes,
 // gets a lock file of its own with a plain name in the runtime folder.
-#include "platform/FolderGuard.h"
+#include "desktop/FolderGuard.h"
 
 #include <gtest/gtest.h>
 

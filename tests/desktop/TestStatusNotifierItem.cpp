@@ -2,8 +2,8 @@
 // reads it, the signals it sends, its registration with watchers that come
 // late, restart or never answer, the host's clicks, and the notice when no
 // tray turns up at all.
-#include "platform/StatusNotifierItem.h"
-#include "platform/TTrayIcon.h"
+#include "desktop/StatusNotifierItem.h"
+#include "desktop/TTrayIcon.h"
 #include "support/zusatz.h"
 
 #include <QDBusConnection>

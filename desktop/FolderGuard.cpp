@@ -1,4 +1,4 @@
-#include "platform/FolderGuard.h"
+#include "desktop/FolderGuard.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "platform/WindowFrame.h"
+#include "desktop/WindowFrame.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/WaylandDecoration.h"
+#include "desktop/WaylandDecoration.h"
 
 #include <QGuiApplication>
 #include <QtGlobal>

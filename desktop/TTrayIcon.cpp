@@ -1,8 +1,8 @@
-#include "platform/TTrayIcon.h"
+#include "desktop/TTrayIcon.h"
 
-#include "platform/DesktopNotification.h"
+#include "desktop/DesktopNotification.h"
+#include "desktop/StatusNotifierItem.h"
 #include "platform/PictureIcon.h"
-#include "platform/StatusNotifierItem.h"
 #include "support/zusatz.h"
 
 #include <QAbstractNativeEventFilter>
