@@ -1,5 +1,7 @@
 #include "desktop/StatusNotifierItem.h"
 
+#include "desktop/DBusMenu.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -261,10 +263,12 @@ StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, QObject* pare
       FServiceName(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                        .arg(QCoreApplication::applicationPid())
                        .arg(NextInstance())),
-      FObject(new StatusNotifierItemObject(this)) {
+      FObject(new StatusNotifierItemObject(this)), FMenu(new DBusMenu(this)) {
     qDBusRegisterMetaType<SniPixmap>();
     qDBusRegisterMetaType<SniPixmapList>();
     qDBusRegisterMetaType<SniToolTip>();
+    // The menu's entry does what a click on the icon does elsewhere.
+    connect(FMenu, &DBusMenu::InformationChosen, this, &StatusNotifierItem::Activated);
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
@@ -339,15 +343,20 @@ void StatusNotifierItem::SetOffered(bool offered) {
 void StatusNotifierItem::Export() {
     if (FExported)
         return;
-    FExported = FBus.registerVirtualObject(ItemPath, FObject);
-    if (!FExported)
+    FExported = FBus.registerVirtualObject(ItemPath, FObject) &&
+                FBus.registerObject(MenuPath, FMenu, QDBusConnection::ExportAdaptors);
+    if (!FExported) {
         std::fprintf(stderr, "pendalo: cannot offer the tray icon on the session bus: %s\n",
                      qPrintable(FBus.lastError().message()));
+        FBus.unregisterObject(ItemPath);
+    }
 }
 
 void StatusNotifierItem::Unexport() {
-    if (FExported)
+    if (FExported) {
         FBus.unregisterObject(ItemPath);
+        FBus.unregisterObject(MenuPath);
+    }
     FExported = false;
 }
 
@@ -525,4 +534,5 @@ void StatusNotifierItem::SetToolTipTitle(const QString& title) {
         return;
     FToolTipTitle = title;
     SendSignal(QStringLiteral("NewToolTip"));
+    FMenu->SetText(title);
 }

@@ -14,7 +14,7 @@
 // while nothing changes; every call to the watcher is asynchronous with a
 // time-out, so a watcher that refuses or hangs never blocks the clock.
 //
-// The menu is learnt from the host. The item says it is no menu and is first
+// The menu (DBusMenu.h) is learnt from the host. The item says it is no menu and is first
 // offered without a Menu property, so that hosts call Activate for the left
 // button and ContextMenu for the right one; a menu path, even one that leads
 // nowhere, makes them show a menu instead. A host that needs a menu (GNOME's
@@ -96,8 +96,9 @@ public:
     void SetOffered(bool offered);
     bool IsOffered() const { return FOffered; }
 
-    // The picture and the title of the host's tooltip. Hosts hear of a
-    // change (NewIcon, NewToolTip) only when the thing changed.
+    // The picture, and the title of the host's tooltip, which is also the
+    // first entry of the menu. Hosts hear of a change (NewIcon, NewToolTip,
+    // the menu's ItemsPropertiesUpdated) only when the thing changed.
     void SetIcon(const QImage& picture);
     void SetToolTipTitle(const QString& title);
 
@@ -157,6 +158,7 @@ private:
     int FCallTimeoutMs;
     QString FServiceName;
     class StatusNotifierItemObject* FObject;
+    class DBusMenu* FMenu;
     bool FOffered = false;
     bool FExported = false;
     bool FNamePending = false;

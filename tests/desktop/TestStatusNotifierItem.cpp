@@ -1,8 +1,10 @@
 // The tray icon's D-Bus side on a private session bus: the item as a host
 // reads it, the signals it sends, its name and its registration with
 // watchers that come late, restart, never answer or drop it, the menu it
-// learns from a watcher that needs one, the host's clicks and activation
-// token, and the notice when no tray turns up at all.
+// learns from a watcher that needs one and what that menu shows and does,
+// the host's clicks and activation token, and the notice when no tray turns
+// up at all.
+#include "desktop/DBusMenu.h"
 #include "desktop/StatusNotifierItem.h"
 #include "desktop/TTrayIcon.h"
 #include "support/zusatz.h"
@@ -37,6 +39,7 @@ using namespace std::chrono_literals;
 const QString kWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
+const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
 constexpr int kWaitMs = 10000;
 // The item's calls give up this soon, so the hanging watcher's case is quick.
 constexpr int kShortCallTimeoutMs = 300;
@@ -324,6 +327,13 @@ protected:
         if (reply.type() == QDBusMessage::ReplyMessage)
             reply.arguments().value(0).value<QDBusArgument>() >> properties;
         return properties;
+    }
+
+    QDBusMessage MenuCall(const QString& method, const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(ItemName(), StatusNotifierItem::MenuPath,
+                                                           kMenuInterface, method);
+        call.setArguments(arguments);
+        return CallAndWait(*FHostBus, call);
     }
 
     QString NewWatcherName() { return "watcher" + FSuffix + "-" + QString::number(++FWatchers); }
@@ -779,6 +789,180 @@ TEST_F(StatusNotifierItemTest, HostsActivationTokenServesTheNextWindowOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ItemClickTest, ::testing::ValuesIn(kClickCases),
                          [](const auto& info) { return std::string(info.param.Method); });
+
+// The menu, as GNOME's extension reads and drives it.
+struct MenuLanguageCase {
+    const char* Name;
+    bool German;
+    QString Information;
+
+    friend void PrintTo(const MenuLanguageCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+const MenuLanguageCase kMenuLanguageCases[] = {
+    {"German", true, "Informationen …"},
+    {"English", false, "Information …"},
+};
+
+class MenuLanguageTest : public StatusNotifierItemTest,
+                         public ::testing::WithParamInterface<MenuLanguageCase> {};
+
+TEST_P(MenuLanguageTest, ShowsTheTextInactiveASeparatorAndTheInformationEntry) {
+    GermanUI = GetParam().German;
+    StatusNotifierItem& item = StartItem();
+    // An underscore in a menu label marks an access key; the text keeps its own.
+    item.SetToolTipTitle(QStringLiteral("Zeit für_Kaffee"));
+    const QString label = QStringLiteral("Zeit für__Kaffee");
+
+    const QDBusMessage layoutReply = MenuCall(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    ASSERT_EQ(layoutReply.type(), QDBusMessage::ReplyMessage)
+        << qPrintable(layoutReply.errorMessage());
+    DBusMenuLayout root;
+    layoutReply.arguments().value(1).value<QDBusArgument>() >> root;
+    EXPECT_EQ(root.Id, 0);
+    EXPECT_EQ(root.Properties.value("children-display").toString(), "submenu");
+    ASSERT_EQ(root.Children.size(), 3);
+    EXPECT_EQ(root.Children[0].Properties, (QVariantMap{{"label", label}, {"enabled", false}}));
+    EXPECT_EQ(root.Children[1].Properties, (QVariantMap{{"type", "separator"}}));
+    EXPECT_EQ(root.Children[2].Properties, (QVariantMap{{"label", GetParam().Information}}));
+
+    // What the extension asks for the entries it adds, and one at a time.
+    const QDBusMessage groupReply =
+        MenuCall(QStringLiteral("GetGroupProperties"),
+                 {QVariant::fromValue(QList<int>{1, 3}), QStringList{"label"}});
+    DBusMenuPropertiesList group;
+    groupReply.arguments().value(0).value<QDBusArgument>() >> group;
+    ASSERT_EQ(group.size(), 2);
+    EXPECT_EQ(group[0].Id, 1);
+    EXPECT_EQ(group[0].Properties, (QVariantMap{{"label", label}}));
+    EXPECT_EQ(group[1].Properties, (QVariantMap{{"label", GetParam().Information}}));
+    EXPECT_EQ(MenuCall(QStringLiteral("GetProperty"), {3, QStringLiteral("label")})
+                  .arguments()
+                  .value(0)
+                  .value<QDBusVariant>()
+                  .variant()
+                  .toString(),
+              GetParam().Information);
+    // Nothing changes before it shows.
+    EXPECT_EQ(MenuCall(QStringLiteral("AboutToShow"), {0}).arguments().value(0), QVariant(false));
+
+    const QDBusMessage version = CallAndWait(
+        *FHostBus, QDBusMessage::createMethodCall(ItemName(), StatusNotifierItem::MenuPath,
+                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                  QStringLiteral("Get"))
+                       << kMenuInterface << QStringLiteral("Version"));
+    EXPECT_EQ(version.arguments().value(0).value<QDBusVariant>().variant().toUInt(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MenuLanguageTest, ::testing::ValuesIn(kMenuLanguageCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct MenuEventCase {
+    const char* Name;
+    QString Method;
+    QVariantList Arguments;
+    int Activations;
+    // EventGroup's answer: the entries that are not there; or for Event,
+    // whether the call is refused.
+    QList<int> Errors;
+    bool Refused;
+
+    friend void PrintTo(const MenuEventCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+QVariantList Event(int id, const QString& name) {
+    return {id, name, QVariant::fromValue(QDBusVariant(0)), 0u};
+}
+
+const MenuEventCase kMenuEventCases[] = {
+    {"InformationClicked", "Event", Event(3, "clicked"), 1, {}, false},
+    {"TextClicked", "Event", Event(1, "clicked"), 0, {}, false},
+    {"InformationHovered", "Event", Event(3, "hovered"), 0, {}, false},
+    {"MenuOpened", "Event", Event(0, "opened"), 0, {}, false},
+    {"NoSuchEntry", "Event", Event(9, "clicked"), 0, {}, true},
+    {"GroupWithNoSuchEntry",
+     "EventGroup",
+     {QVariant::fromValue(DBusMenuEventList{{3, "clicked", QDBusVariant(0), 0},
+                                            {9, "clicked", QDBusVariant(0), 0}})},
+     1,
+     {9},
+     false},
+};
+
+class MenuEventTest : public StatusNotifierItemTest,
+                      public ::testing::WithParamInterface<MenuEventCase> {};
+
+TEST_P(MenuEventTest, OnlyTheInformationEntryActivatesTheClock) {
+    StatusNotifierItem& item = StartItem();
+    QSignalSpy activated(&item, &StatusNotifierItem::Activated);
+
+    const QDBusMessage reply = MenuCall(GetParam().Method, GetParam().Arguments);
+
+    EXPECT_EQ(reply.type() == QDBusMessage::ErrorMessage, GetParam().Refused)
+        << qPrintable(reply.errorMessage());
+    EXPECT_EQ(activated.size(), GetParam().Activations);
+    if (GetParam().Method == "EventGroup")
+        EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().value(0)), GetParam().Errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, MenuEventTest, ::testing::ValuesIn(kMenuEventCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Records the menu's ItemsPropertiesUpdated as a host hears it.
+class MenuRecorder : public QObject {
+    Q_OBJECT
+public:
+    MenuRecorder(QDBusConnection host, const QString& item) {
+        host.connect(item, StatusNotifierItem::MenuPath, kMenuInterface,
+                     QStringLiteral("ItemsPropertiesUpdated"), this, SLOT(Heard(QDBusMessage)));
+    }
+    QList<DBusMenuPropertiesList> Updates;
+
+public slots:
+    void Heard(const QDBusMessage& message) {
+        DBusMenuPropertiesList updated;
+        message.arguments().value(0).value<QDBusArgument>() >> updated;
+        Updates << updated;
+    }
+};
+
+TEST_F(StatusNotifierItemTest, MenuTextFollowsEveryNewTitle) {
+    StatusNotifierItem& item = StartItem();
+    MenuRecorder recorder(*FHostBus, ItemName());
+    const auto lastHeard = [&] {
+        return recorder.Updates.isEmpty() || recorder.Updates.last().isEmpty()
+                   ? QString()
+                   : recorder.Updates.last().last().Properties.value("label").toString();
+    };
+    // The host's subscription takes effect some time after it is asked for:
+    // new texts until the host hears one, then one more, after which it has
+    // heard all that came before.
+    int probe = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            item.SetToolTipTitle(QString::number(++probe));
+            return !recorder.Updates.isEmpty();
+        },
+        kWaitMs));
+    item.SetToolTipTitle(QStringLiteral("sync"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastHeard() == "sync"; }, kWaitMs));
+    recorder.Updates.clear();
+
+    item.SetToolTipTitle(QStringLiteral("Mittag_essen"));
+    item.SetToolTipTitle(QStringLiteral("Mittag_essen"));
+    item.SetToolTipTitle(QStringLiteral("Kaffee"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastHeard() == "Kaffee"; }, kWaitMs));
+
+    ASSERT_EQ(recorder.Updates.size(), 2);
+    ASSERT_EQ(recorder.Updates[0].size(), 1);
+    EXPECT_EQ(recorder.Updates[0][0].Id, 1);
+    EXPECT_EQ(recorder.Updates[0][0].Properties, (QVariantMap{{"label", "Mittag__essen"}}));
+    EXPECT_EQ(recorder.Updates[1][0].Properties, (QVariantMap{{"label", "Kaffee"}}));
+    const QDBusMessage layout = MenuCall(QStringLiteral("GetLayout"), {1, 0, QStringList{"label"}});
+    DBusMenuLayout entry;
+    layout.arguments().value(1).value<QDBusArgument>() >> entry;
+    EXPECT_EQ(entry.Properties.value("label").toString(), "Kaffee");
+}
 
 // The tray icon itself, on a platform without XEmbed (the offscreen one).
 class NoTrayNoticeTest : public StatusNotifierItemTest {
