@@ -323,21 +323,41 @@ void StatusNotifierItem::SetOffered(bool offered) {
     FIconReadPending = false;
     if (offered) {
         Export();
-        RequestName();
+        // A host that still holds the item from before, hidden, shows it again.
+        SendSignal(QStringLiteral("NewStatus"), {QStringLiteral("Active")});
+        UpdateName();
+        Register();
         return;
     }
-    // Hosts drop an item whose name goes. The release queues behind a
-    // request still under way, so the bus handles both in order.
-    if (FNameOwned || FNamePending) {
+    // Hosts drop an item whose name goes. One that holds the item by the
+    // connection's name is told that it may hide it, and finds it gone when
+    // it next looks.
+    if (OffersMenu())
+        SendSignal(QStringLiteral("NewStatus"), {QStringLiteral("Passive")});
+    UpdateName();
+    FActivationToken.clear();
+    Unexport();
+}
+
+void StatusNotifierItem::UpdateName() {
+    // The name is held while the item is offered to a watcher that has not
+    // shown it needs a menu. GNOME's extension, the one that does, drops an
+    // item registered under a well-known name when the name's owner comes
+    // in late (its own race), so there the item goes by the connection's
+    // name, as libappindicator's items do.
+    const bool wanted = FOffered && FExported && !OffersMenu();
+    if (wanted && !FNameOwned && !FNamePending) {
+        RequestName();
+    } else if (!wanted && (FNameOwned || FNamePending)) {
+        // A release queues behind a request still under way, so the bus
+        // handles both in order.
         QDBusMessage release = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
                                                               QStringLiteral("ReleaseName"));
         release << FServiceName;
         FBus.send(release);
+        FNameOwned = false;
+        FNamePending = false;
     }
-    FNameOwned = false;
-    FNamePending = false;
-    FActivationToken.clear();
-    Unexport();
 }
 
 void StatusNotifierItem::Export() {
@@ -361,8 +381,6 @@ void StatusNotifierItem::Unexport() {
 }
 
 void StatusNotifierItem::RequestName() {
-    if (!FExported)
-        return;
     FNamePending = true;
     QDBusMessage request = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
                                                           QStringLiteral("RequestName"));
@@ -371,8 +389,9 @@ void StatusNotifierItem::RequestName() {
     connect(pending, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
-                // Withdrawn since, or offered anew with a request of its own.
-                if (!FOffered || !FNamePending)
+                // Released since (and perhaps asked for anew, which the bus
+                // answers the same way, in order).
+                if (!FNamePending)
                     return;
                 const QDBusPendingReply<uint> reply = *call;
                 FNamePending = false;
@@ -404,6 +423,7 @@ void StatusNotifierItem::WatcherOwnerChanged(const QString& owner) {
     // The program hears of the change first, so that it can withdraw the
     // item before it goes to this watcher.
     emit WatcherChanged(WatcherPresent());
+    UpdateName();
     Register();
 }
 
@@ -487,6 +507,7 @@ void StatusNotifierItem::ItemDropped() {
     if (!FMenuOwners.contains(FWatcherOwner)) {
         // A host that needs a menu: offered again at once, now with one.
         FMenuOwners.insert(FWatcherOwner);
+        UpdateName();
         Register();
         return;
     }
@@ -516,9 +537,12 @@ QString StatusNotifierItem::TakeActivationToken() {
     return std::exchange(FActivationToken, QString());
 }
 
-void StatusNotifierItem::SendSignal(const QString& name) {
-    if (FExported)
-        FBus.send(QDBusMessage::createSignal(ItemPath, kItemInterface, name));
+void StatusNotifierItem::SendSignal(const QString& name, const QVariantList& arguments) {
+    if (!FExported)
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(ItemPath, kItemInterface, name);
+    signal.setArguments(arguments);
+    FBus.send(signal);
 }
 
 void StatusNotifierItem::SetIcon(const QImage& picture) {

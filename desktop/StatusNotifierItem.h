@@ -21,9 +21,11 @@
 // extension) drops such an item about a second after taking it: a watcher
 // that unregisters the item while it is still offered gets it again at once
 // with a Menu property, and keeps getting it for as long as the same bus
-// connection owns the watcher's name. A watcher that drops the item even
-// then has not shown it: the item says so (Dropped) and waits for another
-// owner.
+// connection owns the watcher's name. Such a watcher gets the item under the
+// connection's own name instead of the well-known one, which GNOME's
+// extension mishandles; withdrawn from it, the item first says it may be
+// hidden (Status Passive). A watcher that drops the item even with a menu
+// has not shown it: the item says so (Dropped) and waits for another owner.
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -151,7 +153,8 @@ private:
     void CheckDropped();
     void ItemDropped();
     void PictureRead();
-    void SendSignal(const QString& name);
+    void UpdateName();
+    void SendSignal(const QString& name, const QVariantList& arguments = {});
     QStringList BusNames() const;
 
     QDBusConnection FBus;

@@ -235,14 +235,20 @@ class SignalRecorder : public QObject {
     Q_OBJECT
 public:
     SignalRecorder(QDBusConnection host, const QString& item) {
-        for (const char* name : {"NewIcon", "NewToolTip", "NewTitle"})
+        for (const char* name : {"NewIcon", "NewToolTip", "NewTitle", "NewStatus"})
             host.connect(item, QStringLiteral("/StatusNotifierItem"), kItemInterface,
                          QLatin1String(name), this, SLOT(Heard(QDBusMessage)));
     }
+    // Each signal's name, and its argument if it has one ("NewStatus Active").
     QStringList Names;
 
 public slots:
-    void Heard(const QDBusMessage& message) { Names << message.member(); }
+    void Heard(const QDBusMessage& message) {
+        QStringList parts{message.member()};
+        if (!message.arguments().isEmpty())
+            parts << message.arguments().value(0).toString();
+        Names << parts.join(QLatin1Char(' '));
+    }
 };
 
 QImage Picture(QRgb first, QRgb second) {
@@ -573,6 +579,9 @@ struct DropCase {
     // The Menu property each registration carried, as the watcher read it.
     QStringList MenusRead;
     bool Shown;
+    // Whether the watcher holds the item under the well-known name, or
+    // under the connection's own.
+    bool ByWellKnownName;
 
     friend void PrintTo(const DropCase& row, std::ostream* out) { *out << row.Name; }
 };
@@ -580,10 +589,10 @@ struct DropCase {
 const QString kMenu = StatusNotifierItem::MenuPath;
 
 const DropCase kDropCases[] = {
-    {"PanelKeepsTheItemWithoutMenu", Host::Shows, {""}, true},
-    {"NeedsMenuAfterAnswering", Host::NeedsMenu, {"", kMenu}, true},
-    {"NeedsMenuBeforeAnswering", Host::NeedsMenuEarly, {"", kMenu}, true},
-    {"DropsEvenWithMenu", Host::DropsEverything, {"", kMenu}, false},
+    {"PanelKeepsTheItemWithoutMenu", Host::Shows, {""}, true, true},
+    {"NeedsMenuAfterAnswering", Host::NeedsMenu, {"", kMenu}, true, false},
+    {"NeedsMenuBeforeAnswering", Host::NeedsMenuEarly, {"", kMenu}, true, false},
+    {"DropsEvenWithMenu", Host::DropsEverything, {"", kMenu}, false, false},
 };
 
 class ItemDropTest : public StatusNotifierItemTest,
@@ -599,10 +608,14 @@ TEST_P(ItemDropTest, MenuOnlyForWatchersThatDropTheItemWithoutOne) {
         [&] { return GetParam().Shown ? item.IsRegistered() : !dropped.isEmpty(); }, kWaitMs));
     Barrier(*watcher);
 
+    const QString registeredAs = GetParam().ByWellKnownName ? item.ServiceName() : ItemName();
     EXPECT_EQ(watcher->MenusRead, GetParam().MenusRead);
-    EXPECT_EQ(watcher->Registrations.size(), reads);
+    ASSERT_EQ(watcher->Registrations.size(), reads);
+    EXPECT_EQ(watcher->Registrations.first(), item.ServiceName());
+    EXPECT_EQ(watcher->Registrations.last(), registeredAs);
+    EXPECT_EQ(NameOwner(item.ServiceName()), GetParam().ByWellKnownName ? ItemName() : "");
     EXPECT_EQ(dropped.size(), GetParam().Shown ? 0 : 1);
-    EXPECT_EQ(watcher->Items, GetParam().Shown ? QStringList{item.ServiceName()} : QStringList{});
+    EXPECT_EQ(watcher->Items, GetParam().Shown ? QStringList{registeredAs} : QStringList{});
     EXPECT_EQ(item.IsRegistered(), GetParam().Shown);
 }
 
@@ -612,7 +625,6 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ItemDropTest, ::testing::ValuesIn(kDropCases),
 TEST_F(StatusNotifierItemTest, MenuNeedIsRememberedForTheWatchersConnection) {
     auto gnome = std::make_unique<FakeWatcher>(NewWatcherName(), Host::NeedsMenu);
     StatusNotifierItem& item = StartItem();
-    QSignalSpy registered(&item, &StatusNotifierItem::Registered);
     QSignalSpy dropped(&item, &StatusNotifierItem::Dropped);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gnome->MenusRead.size() == 2; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
@@ -627,13 +639,28 @@ TEST_F(StatusNotifierItemTest, MenuNeedIsRememberedForTheWatchersConnection) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
     Barrier(*gnome);
     EXPECT_EQ(gnome->MenusRead, (QStringList{"", kMenu, kMenu}));
-    EXPECT_EQ(gnome->Items, QStringList{item.ServiceName()});
+    EXPECT_EQ(gnome->Registrations.last(), ItemName());
+    EXPECT_EQ(gnome->Items, QStringList{ItemName()});
 
-    // Another watcher has not shown it needs one.
+    // Withdrawn, the item tells the watcher that holds it by the
+    // connection's name that it may hide it; offered again, it shows.
+    SignalRecorder recorder(*FHostBus, ItemName());
+    NameOwner(item.ServiceName()); // the host's subscription is in place once this is answered
+    item.SetOffered(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.Names.isEmpty(); }, kWaitMs));
+    item.SetOffered(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Names.size() == 2; }, kWaitMs));
+    EXPECT_EQ(recorder.Names, (QStringList{"NewStatus Passive", "NewStatus Active"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gnome->MenusRead.size() == 4; }, kWaitMs));
+    EXPECT_EQ(gnome->MenusRead.last(), kMenu);
+
+    // Another watcher has not shown it needs one, and gets the item under
+    // its well-known name.
     gnome->Leave();
     auto panel = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Shows);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->MenusRead.size() == 1; }, kWaitMs));
     EXPECT_EQ(panel->MenusRead, QStringList{""});
+    EXPECT_EQ(panel->Registrations, QStringList{item.ServiceName()});
     EXPECT_FALSE(item.OffersMenu());
     EXPECT_TRUE(dropped.isEmpty());
 }
@@ -662,14 +689,9 @@ TEST_F(StatusNotifierItemTest, GivesUpOnADroppingWatcherUntilTheOwnerChanges) {
     QSignalSpy registered(&item, &StatusNotifierItem::Registered);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dropped.size() == 1; }, kWaitMs));
 
-    // Offered anew, the item still tries no more with that owner. Once the
-    // name is the item's again and the item has answered a call that came
-    // after, it has decided; then the watcher has had all it was sent.
+    // Offered anew, the item still tries no more with that owner.
     item.SetOffered(false);
     item.SetOffered(true);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return NameOwner(item.ServiceName()) == ItemName(); }, kWaitMs));
-    Properties();
     Barrier(*refusing);
     EXPECT_EQ(refusing->Registrations.size(), 2);
 
