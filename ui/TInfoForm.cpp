@@ -12,8 +12,10 @@
 #include "web/Links.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 
 TInfoForm* InfoForm = nullptr;
 
@@ -133,26 +135,63 @@ void TInfoForm::FormCreate() {
 }
 
 bool TInfoForm::ShowBeside(QPoint pointer) {
-    const QMargins frame = WindowFrame(this);
-    const WindowPlace place =
-        PlaceBesidePointer(pointer.x(), pointer.y(), width() + frame.left() + frame.right(),
-                           height() + frame.top() + frame.bottom());
+    const std::optional<QMargins> told = WindowFrame(this);
+    const QMargins frame = told.value_or(FMeasuredFrame.value_or(QMargins()));
     // The client area goes inside the frame's borders; the window manager
     // keeps it where it is asked to be and draws the frame around it.
-    setGeometry(QRect(QPoint(place.Left + frame.left(), place.Top + frame.top()), size()));
+    QPoint client = OuterPlace(pointer, frame).topLeft() + QPoint(frame.left(), frame.top());
     if (isVisible()) {
+        setGeometry(QRect(client, size()));
         raise();
         activateWindow();
         return false;
     }
+    if (!told) {
+        // Such a manager may also map a window elsewhere than asked (i3
+        // puts its frame where the window asked to be); it is asked for the
+        // place that came out right the last time.
+        client -= FMapShift;
+        FFrameToRead = std::pair(pointer, client);
+    }
+    setGeometry(QRect(client, size()));
     ShowModal();
     return true;
+}
+
+QRect TInfoForm::OuterPlace(QPoint pointer, QMargins frame) const {
+    const QSize outer = size().grownBy(frame);
+    WindowPlace place = PlaceBesidePointer(pointer.x(), pointer.y(), outer.width(), outer.height());
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->geometry();
+        place = KeepOnScreen(place, outer.width(), outer.height(),
+                             {area.x(), area.y(), area.width(), area.height()});
+    }
+    return QRect(QPoint(place.Left, place.Top), outer);
+}
+
+void TInfoForm::FollowMappedFrame() {
+    if (!FFrameToRead)
+        return;
+    const auto [pointer, asked] = *FFrameToRead;
+    FFrameToRead.reset();
+    const std::optional<FramedPlace> mapped = MappedFrame(this);
+    if (!mapped)
+        return;
+    FMeasuredFrame = mapped->Frame;
+    FMapShift = mapped->Client - asked;
+    const QPoint outer = OuterPlace(pointer, mapped->Frame).topLeft();
+    if (mapped->Outer.topLeft() != outer)
+        MoveFrame(this, *mapped, outer);
 }
 
 void TInfoForm::ShowModal() {
     QEventLoop loop;
     FModalLoop = &loop;
     show();
+    FollowMappedFrame();
     raise();
     activateWindow();
     Schliessen->setFocus();
