@@ -77,9 +77,15 @@ class ItemReader:
         return self._property(WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, prop)
 
     def items(self):
-        """Registered items as (bus name, object path)."""
+        """Registered items as (bus name, object path). Watchers write an
+        item as its bus name, followed by its path ("name/path") or, GNOME's
+        extension, by "@" and its path."""
         found = []
         for item in self.watcher_property("RegisteredStatusNotifierItems"):
+            name, at, path = item.partition("@/")
+            if at:
+                found.append((name, "/" + path))
+                continue
             slash = item.find("/")
             found.append((item, ITEM_PATH) if slash < 0 else (item[:slash], item[slash:]))
         return found
