@@ -225,6 +225,10 @@ bool TTrayIcon::UsesItem() const {
     return FItem && FItem->WatcherPresent();
 }
 
+QString TTrayIcon::TakeActivationToken() {
+    return FItem ? FItem->TakeActivationToken() : QString();
+}
+
 void TTrayIcon::WatcherChanged(bool present) {
     if (!FAdded)
         return;

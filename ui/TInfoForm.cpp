@@ -1,5 +1,6 @@
 #include "ui/TInfoForm.h"
 
+#include "desktop/WindowActivation.h"
 #include "desktop/WindowFrame.h"
 #include "platform/TApplication.h"
 #include "platform/TLabel.h"
@@ -134,7 +135,7 @@ void TInfoForm::FormCreate() {
     InternetTxt->SetCaption(FromCp1252(CreditWeb));
 }
 
-bool TInfoForm::ShowBeside(QPoint pointer) {
+bool TInfoForm::ShowBeside(QPoint pointer, const QString& activationToken) {
     const std::optional<QMargins> told = WindowFrame(this);
     const QMargins frame = told.value_or(FMeasuredFrame.value_or(QMargins()));
     // The client area goes inside the frame's borders; the window manager
@@ -143,7 +144,7 @@ bool TInfoForm::ShowBeside(QPoint pointer) {
     if (isVisible()) {
         setGeometry(QRect(client, size()));
         raise();
-        activateWindow();
+        Activate(this, activationToken);
         return false;
     }
     if (!told) {
@@ -154,7 +155,7 @@ bool TInfoForm::ShowBeside(QPoint pointer) {
         FFrameToRead = std::pair(pointer, client);
     }
     setGeometry(QRect(client, size()));
-    ShowModal();
+    ShowModal(activationToken);
     return true;
 }
 
@@ -187,13 +188,14 @@ void TInfoForm::FollowMappedFrame() {
         MoveFrame(this, *mapped, outer);
 }
 
-void TInfoForm::ShowModal() {
+void TInfoForm::ShowModal(const QString& activationToken) {
     QEventLoop loop;
     FModalLoop = &loop;
+    PrepareActivation(this, activationToken);
     show();
     FollowMappedFrame();
     raise();
-    activateWindow();
+    Activate(this, activationToken);
     Schliessen->setFocus();
     if (isVisible())
         loop.exec();

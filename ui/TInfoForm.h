@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QMargins>
 #include <QPoint>
+#include <QString>
 
 #include <optional>
 #include <utility>
@@ -51,13 +52,14 @@ public:
     // size, frame included, also at its first showing, and wholly on the
     // screen. When the dialog is open already it only comes to the front
     // there, and the result is false. Otherwise it is shown as by ShowModal,
-    // and the result is true once it has been closed.
-    bool ShowBeside(QPoint pointer);
+    // and the result is true once it has been closed. `activationToken`: the
+    // one the tray host handed over for the click (desktop/WindowActivation.h).
+    bool ShowBeside(QPoint pointer, const QString& activationToken = {});
 
     // Shows the dialog and returns when it has been closed. Unlike
     // QDialog::exec, the program's other windows and its tray icon keep
     // taking input meanwhile, so a click on the icon can move the dialog.
-    void ShowModal();
+    void ShowModal(const QString& activationToken = {});
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

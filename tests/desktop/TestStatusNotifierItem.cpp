@@ -923,8 +923,9 @@ TEST_P(MenuEventTest, OnlyTheInformationEntryActivatesTheClock) {
     EXPECT_EQ(reply.type() == QDBusMessage::ErrorMessage, GetParam().Refused)
         << qPrintable(reply.errorMessage());
     EXPECT_EQ(activated.size(), GetParam().Activations);
-    if (GetParam().Method == "EventGroup")
+    if (GetParam().Method == "EventGroup") {
         EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().value(0)), GetParam().Errors);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, MenuEventTest, ::testing::ValuesIn(kMenuEventCases),
@@ -985,6 +986,51 @@ TEST_F(StatusNotifierItemTest, MenuTextFollowsEveryNewTitle) {
     layout.arguments().value(1).value<QDBusArgument>() >> entry;
     EXPECT_EQ(entry.Properties.value("label").toString(), "Kaffee");
 }
+
+// The tray icon hands the token of the host's click on to the window that
+// click opens, whichever of the item's ways the click came.
+struct TrayTokenCase {
+    const char* Name;
+    QString Interface;
+    QString Method;
+    QVariantList Arguments;
+    TTrayIcon::Event Event;
+
+    friend void PrintTo(const TrayTokenCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+const TrayTokenCase kTrayTokenCases[] = {
+    {"Activate", kItemInterface, "Activate", {5, 6}, TTrayIcon::Event::LeftButtonUp},
+    {"ContextMenu", kItemInterface, "ContextMenu", {5, 6}, TTrayIcon::Event::RightButtonUp},
+    {"MenuEntry", kMenuInterface, "Event", Event(3, "clicked"), TTrayIcon::Event::LeftButtonUp},
+};
+
+class TrayTokenTest : public StatusNotifierItemTest,
+                      public ::testing::WithParamInterface<TrayTokenCase> {};
+
+TEST_P(TrayTokenTest, ClickReachesTheClockWithTheHostsToken) {
+    TTrayIcon tray(nullptr, *FItemBus);
+    QSignalSpy messages(&tray, &TTrayIcon::Message);
+    tray.Add(Picture(qRgb(1, 2, 3), qRgb(4, 5, 6)), QStringLiteral("Mittag"));
+    HostCall(kItemInterface, QStringLiteral("ProvideXdgActivationToken"),
+             {QStringLiteral("kwin-7")});
+
+    QDBusMessage click = QDBusMessage::createMethodCall(ItemName(),
+                                                        GetParam().Interface == kMenuInterface
+                                                            ? StatusNotifierItem::MenuPath
+                                                            : StatusNotifierItem::ItemPath,
+                                                        GetParam().Interface, GetParam().Method);
+    click.setArguments(GetParam().Arguments);
+    CallAndWait(*FHostBus, click);
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0][0].value<TTrayIcon::Event>(), GetParam().Event);
+    EXPECT_EQ(tray.TakeActivationToken(), "kwin-7");
+    EXPECT_EQ(tray.TakeActivationToken(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, TrayTokenTest, ::testing::ValuesIn(kTrayTokenCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The tray icon itself, on a platform without XEmbed (the offscreen one).
 class NoTrayNoticeTest : public StatusNotifierItemTest {

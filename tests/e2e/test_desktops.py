@@ -51,9 +51,10 @@ class DesktopChecks:
     def make_desktop(self, start_panel):
         raise NotImplementedError
 
-    def start(self, start_panel=True, clock=None):
+    def start(self, start_panel=True, clock=None, extra_env=None):
         """The desktop, and the clock on it at START_TIME, or standing where
-        `clock` (rig.fakeclock.SettableClock) stands."""
+        `clock` (rig.fakeclock.SettableClock) stands; `extra_env` as for
+        rig.program.Program.start."""
         self.desktop = self.enterContext(self.make_desktop(start_panel))
         self.panel = self.desktop.panel
         self.hands = HandPictures()
@@ -61,10 +62,10 @@ class DesktopChecks:
         self.face = self.hands.face(POSITION)
         if clock is None:
             self.program = pendalo.start(self.desktop, folder=folder, lang="de_DE.UTF-8",
-                                         fake_time=START_TIME)
+                                         fake_time=START_TIME, extra_env=extra_env)
         else:
             self.program = pendalo.start(self.desktop, folder=folder, lang="de_DE.UTF-8",
-                                         extra_env=clock.environment())
+                                         extra_env=clock.environment() | (extra_env or {}))
 
     def wait_for_face(self, timeout=20):
         self.desktop.move(*AWAY)
@@ -321,11 +322,37 @@ class GnomeShellTest(DesktopChecks, unittest.TestCase):
                 self.panel.choose(self.program, "Informationen …")
                 self.close_dialog(f"the menu's entry after the {name} button")
 
+    def test_dialog_is_activated_with_the_shells_token(self):
+        # The extension hands the item an activation token before Activate.
+        # The dialog a double click opens is activated with it: on Wayland
+        # through xdg-activation (seen in the program's protocol log), under
+        # Xwayland as its startup id, which the shell holds for the window.
+        self.start(extra_env=None if self.desktop_is_x11 else {"WAYLAND_DEBUG": "1"})
+        calls = ItemCallMonitor(self.desktop)
+        x, y, width, height = self.panel.wait_for_icon(self.program)
+
+        self.desktop.click(x + width // 2, y + height // 2, count=2)
+
+        dialog = self.close_dialog("a double click")
+        tokens = calls.tokens()
+        self.assertTrue(tokens, f"no token came; the item's calls: {calls.calls()}")
+        if self.desktop_is_x11:
+            self.assertEqual(dialog.startup_id, tokens[-1])
+        else:
+            activations = [line for line in self.program.output().splitlines()
+                           if "xdg_activation_v1@" in line and ".activate(" in line]
+            self.assertTrue(any(f'.activate("{tokens[-1]}", ' in line for line in activations),
+                            f"the token {tokens[-1]!r}; the program's activations: {activations}")
+
+    desktop_is_x11 = False
+
     def close_dialog(self, after):
+        """Waits for the dialog, closes it and returns the window it was."""
         (dialog,) = self.program.wait_until(self.dialogs, 20, f"the dialog after {after}")
         self.assertEqual(dialog.x11, self.desktop.xwayland, "the dialog's kind of client")
         self.desktop.close_window(dialog)
         self.program.wait_until(lambda: not self.dialogs(), 20, "the dialog to close")
+        return dialog
 
 
 @unittest.skipUnless(have_gnome_shell(), "GNOME Shell is not installed")
@@ -334,6 +361,8 @@ class GnomeShellXwaylandTest(GnomeShellTest):
     Xwayland: the shell is then also the XEmbed tray (the extension's legacy
     tray, clicks only, no hover), and the item with its menu is still the
     icon."""
+
+    desktop_is_x11 = True
 
     def make_desktop(self, start_panel):
         return GnomeDesktop(start_panel=start_panel, xwayland=True)

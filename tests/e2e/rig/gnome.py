@@ -115,6 +115,8 @@ class Window:
     pid: int
     # An X11 client's window (through Xwayland), not a Wayland client's.
     x11: bool
+    # The startup id the shell holds for the window (X11: _NET_STARTUP_ID), or None.
+    startup_id: str | None
 
     @property
     def center(self):
@@ -271,7 +273,8 @@ class GnomeDesktop(Desktop):
         found = self.eval("""global.get_window_actors().map(a => a.meta_window).map(w => {
             const r = w.get_frame_rect();
             return [w.get_id(), w.get_title() || '', r.x, r.y, r.width, r.height, w.get_pid(),
-                    w.get_client_type() === imports.gi.Meta.WindowClientType.X11];
+                    w.get_client_type() === imports.gi.Meta.WindowClientType.X11,
+                    w.get_startup_id()];
         })""")
         return [Window(*entry) for entry in found]
 

@@ -151,6 +151,12 @@ class ItemReader:
         """What a host does on a click with the secondary button."""
         self._call(item[0], item[1], ITEM_INTERFACE, "ContextMenu", GLib.Variant("(ii)", (x, y)))
 
+    def provide_activation_token(self, item, token):
+        """What Plasma does before each click: hands the item a token for the
+        window the click may open."""
+        self._call(item[0], item[1], ITEM_INTERFACE, "ProvideXdgActivationToken",
+                   GLib.Variant("(s)", (token,)))
+
     def secondary_activate(self, item, x, y):
         """What a host does on a click with the middle button."""
         self._call(item[0], item[1], ITEM_INTERFACE, "SecondaryActivate",
@@ -220,3 +226,8 @@ class ItemCallMonitor:
         """Names of the item methods called so far, in order."""
         return [name for name in re.findall(r"member=(\w+)", self.desktop.log(self.label))
                 if name not in self._SKIP]
+
+    def tokens(self):
+        """The activation tokens handed to items so far (ProvideXdgActivationToken), in order."""
+        return re.findall(r'member=ProvideXdgActivationToken\n\s*string "([^"]*)"',
+                          self.desktop.log(self.label))
