@@ -7,13 +7,17 @@ box), opens nothing but the maker's http address, and its resident memory
 stays below the row's bound.
 """
 
+import gettext
 import http.server
 import io
 import os
 import pathlib
 import random
+import signal
 import socketserver
+import stat
 import struct
+import subprocess
 import tempfile
 import threading
 import time
@@ -22,6 +26,9 @@ import unittest
 from PIL import Image
 
 from rig import Desktop, HandPictures, have_xvfb, pendalo, write_bmp
+from rig.fakeclock import SettableClock
+from rig.popups import MessageBox
+from rig.waiting import hold
 from rig.website import proxy_environment
 
 WEB_ADDRESS = "http://www.pendalo.example/"  # CreditWeb, the dialog's web link
@@ -168,6 +175,35 @@ class HostilePictureTest(HostileInputCase):
                     pendalo.wait_for_face_in_tray(self.desktop, self.program,
                                                   hands.face(GOOD_POSITION))
                     self.assertBounded(SMALL_MEMORY_MIB)
+            self.assertOpenedNothingBut()
+
+    def test_pipe_put_in_place_of_a_picture_as_it_opens_does_not_stop_the_clock(self):
+        # m05.bmp is a good picture when the clock looks at it; the moment the
+        # clock opens it, a pipe without a writer stands there instead
+        # (tests/e2e/pipe-at-open). The load fails without waiting for a
+        # writer, the report shows, and the ticks go on. The clock stands at
+        # 10:01:59 (dial 10:00), then at 10:03:31 (10:05: m05.bmp is opened;
+        # the report stays the 29 s up to the next tick), then at 10:08:59.
+        library = os.environ.get("PENDALO_E2E_PIPE_AT_OPEN_LIBRARY")
+        self.assertTrue(library, "PENDALO_E2E_PIPE_AT_OPEN_LIBRARY is not set (CTest sets it)")
+        with Desktop(tray="tint2") as self.desktop:
+            hands = HandPictures()
+            folder = hands.write(self.desktop.tmp / "pictures", schedule="10:00 Tee\r\n")
+            clock = SettableClock(self.desktop.tmp, "2026-12-15 10:01:59")
+            env = clock.environment()
+            env["LD_PRELOAD"] = f"{library} {env['LD_PRELOAD']}"
+            env["PENDALO_E2E_PIPE_AT_OPEN"] = HOSTILE_PICTURE
+            self.start(folder, None, extra_env=env)
+            pendalo.wait_for_face_in_tray(self.desktop, self.program, hands.face(GOOD_POSITION))
+
+            clock.set("2026-12-15 10:03:31")
+            wait_for_tooltip(self.desktop, self.program, self.icon,
+                             f"{HOSTILE_PICTURE} nicht gefunden", timeout=30)
+            self.assertTrue(stat.S_ISFIFO((folder / HOSTILE_PICTURE).stat().st_mode),
+                            "the pipe came at the opening")
+            clock.set("2026-12-15 10:08:59")
+            pendalo.wait_for_face_in_tray(self.desktop, self.program, hands.face(610), timeout=60)
+            self.assertBounded(SMALL_MEMORY_MIB)
             self.assertOpenedNothingBut()
 
     def test_large_valid_picture_loads_with_bounded_memory(self):
