@@ -245,5 +245,5 @@ void TClockForm::WMTrayIcon(TTrayIcon::Event event, QPoint pointer) {
 void TClockForm::closeEvent(QCloseEvent* event) {
     // Closing the main window ends the program, as in preview mode.
     event->accept();
-    QCoreApplication::exit(0);
+    TApplication::Terminate();
 }

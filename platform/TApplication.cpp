@@ -10,7 +10,8 @@ TApplication* Application = nullptr;
 
 namespace {
 int gParamCount = 0;
-}
+bool gTerminated = false;
+} // namespace
 
 int& TApplication::CountParams(int& argc, char** argv) {
     gParamCount = 0;
@@ -40,6 +41,15 @@ void TApplication::SetTitle(const std::string& title) {
 
 std::string TApplication::Title() const {
     return FTitle.substr(0, std::min(FTitle.find('\0'), ShortTextBytes));
+}
+
+void TApplication::Terminate() {
+    gTerminated = true;
+    QCoreApplication::exit(0);
+}
+
+bool TApplication::Terminated() {
+    return gTerminated;
 }
 
 void TApplication::SetIcon(const QIcon& icon) {

@@ -181,8 +181,7 @@ void TInfoForm::SchliessenClick() {
 }
 
 void TInfoForm::BeendenClick() {
-    // Ends every event loop, the dialog's as well, and so the program.
-    QCoreApplication::exit(0);
+    TApplication::Terminate();
 }
 
 void TInfoForm::eMailTxtClick() {

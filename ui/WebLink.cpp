@@ -1,6 +1,7 @@
 #include "ui/WebLink.h"
 
 #include "platform/MessageBox.h"
+#include "platform/TApplication.h"
 #include "support/Release.h"
 #include "support/zusatz.h"
 #include "web/Links.h"
@@ -45,6 +46,11 @@ void OpenWebLink(QWidget* dialog, const std::string& dialogCaption, const std::s
 
     const ReleaseCheckResult check =
         CheckRelease(ExeBaseName() + ".exe", ReleaseYear, ReleaseMonth, ReleaseDay);
+    // The fetch waits in an event loop, where a quit (a signal at logout,
+    // the preview window closed) may end it early: the program is ending,
+    // and nothing is to be asked or opened any more.
+    if (TApplication::Terminated())
+        return;
 
     // A check that failed half-way may still have raised Newer; the user is
     // told it failed, so the web address follows, not a download.
@@ -57,6 +63,10 @@ void OpenWebLink(QWidget* dialog, const std::string& dialogCaption, const std::s
     } else {
         ShowMessageBox(GermanUI ? kLatestDE : kLatestEN, dialogCaption, MB_OK);
     }
+
+    // The box, too, returns without an answer when the program is ending.
+    if (TApplication::Terminated())
+        return;
 
     QUrl target = UrlOfCp1252Text(webAddress);
     if (download) {

@@ -413,3 +413,25 @@ class HostilePageTest(HostileInputCase):
                 self.assertOpenedNothingBut(WEB_ADDRESS)
                 self.assertTrue(self.server.requests, "the page was not asked for")
                 self.assertBounded(SMALL_MEMORY_MIB)
+
+    def test_quit_while_the_page_stalls_ends_the_program_and_opens_nothing(self):
+        # SIGTERM (a logout) comes while the release check waits for a page
+        # that stalls: the program ends at once with exit code 0, and neither
+        # the failure box nor the web address that would follow it comes.
+        with Desktop(tray="trayer") as self.desktop:
+            self.server.mode = "stall"
+            folder = HandPictures().write(self.desktop.tmp / "pictures", schedule="10:00 Tee\r\n")
+            self.start(folder, SCHEDULE_START,
+                       extra_env=proxy_environment(self.server.server_address[1]))
+            self.desktop.input.click(*self.icon.center)
+            self.press("link", WEB_ADDRESS)
+            self.program.wait_until(lambda: self.server.requests, 20, "the page to be asked for")
+
+            os.kill(self.program.pid, signal.SIGTERM)
+
+            self.assertEqual(self.program.wait(20), 0)
+            try:
+                hold(lambda: not self.desktop.xdg_open_calls(), 3, "no address opened")
+            except AssertionError:
+                self.assertOpenedNothingBut()
+                raise
