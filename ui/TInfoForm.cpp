@@ -190,5 +190,5 @@ void TInfoForm::eMailTxtClick() {
 }
 
 void TInfoForm::InternetTxtClick() {
-    OpenWebLink(this, ToCp1252(windowTitle()), ToCp1252(InternetTxt->Caption()));
+    OpenWebLink(this, windowTitle().toStdString(), ToCp1252(InternetTxt->Caption()));
 }

@@ -13,13 +13,10 @@
 
 namespace {
 
-// Windows-1252 bytes; the literals are split where an escape would swallow
-// the letters after it.
-constexpr const char* kCheckFailedDE = "Konnte die Version dieses Programmes nicht pr\xFC"
-                                       "fen!";
+constexpr const char* kCheckFailedDE = "Konnte die Version dieses Programmes nicht prüfen!";
 constexpr const char* kCheckFailedEN = "Could not check the release of this program!";
-constexpr const char* kNewReleaseDE = "Es gibt eine neue Version dieses Programmes! M\xF6"
-                                      "chten Sie diese jetzt laden?";
+constexpr const char* kNewReleaseDE =
+    "Es gibt eine neue Version dieses Programmes! Möchten Sie diese jetzt laden?";
 constexpr const char* kNewReleaseEN =
     "There is a new release of this program! Would you like to download it now?";
 constexpr const char* kLatestDE = "Dieses Programm ist auf dem neuesten Stand.";

@@ -274,6 +274,46 @@ class HostileScheduleTest(HostileInputCase):
     def test_folder_in_place_of_the_file_reads_as_missing(self):
         self.run_schedule(lambda path: path.mkdir(), MISSING_SCHEDULE)
 
+    def test_read_failure_shows_the_error_box_in_the_users_language_and_script(self):
+        # A Russian user: the schedule's text is Cyrillic (UTF-8), and the
+        # system writes its messages in Russian. The schedule turns into a
+        # file whose read fails (/proc/self/mem, with a newer stamp): the error
+        # box is captioned with the last text and says what the system said,
+        # both as they are, as the tooltip shows the text. The locale is made
+        # in a folder of the test's own, so the machine need not have it.
+        with Desktop(tray="tint2") as self.desktop:
+            locales = self.desktop.tmp / "locales"
+            locales.mkdir()
+            subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8", locales / "ru_RU.UTF-8"],
+                           check=False, capture_output=True)
+            self.assertTrue((locales / "ru_RU.UTF-8" / "LC_MESSAGES").is_dir(),
+                            "localedef made no ru_RU.UTF-8 (Debian package locales)")
+            io_error = gettext.translation("libc", languages=["ru"]).gettext("Input/output error")
+            folder = HandPictures().write(self.desktop.tmp / "pictures",
+                                          schedule="10:00 Доброе утро\r\n".encode())
+            schedule = folder / "Pendalo.Txt"
+            an_hour_ago = time.time() - 3600
+            os.utime(schedule, (an_hour_ago, an_hour_ago))
+            # The clock stands, so that ticks come every second; the files
+            # keep their real stamps (a standing clock would give every file
+            # its moment).
+            clock = SettableClock(self.desktop.tmp, "2026-12-15 10:17:59")
+            env = dict(clock.environment(), NO_FAKE_STAT="1", LOCPATH=str(locales))
+            self.program = pendalo.start(self.desktop, folder=folder, lang="ru_RU.UTF-8",
+                                         extra_env=env)
+            self.icon = self.desktop.tray.wait_for_icon(self.program.pid, program=self.program)
+            wait_for_tooltip(self.desktop, self.program, self.icon, "Доброе утро")
+
+            schedule.unlink()
+            schedule.symlink_to("/proc/self/mem")
+            box = MessageBox.wait(self.desktop, self.program, timeout=30)
+
+            self.assertEqual((box.caption, box.text),
+                             ("Доброе утро", f"Read error in Pendalo.Txt: {io_error}"))
+            self.assertFalse(io_error.isascii(), "the system's message is Russian")
+            box.press("OK")
+            self.assertBounded(SMALL_MEMORY_MIB)
+
     def test_file_without_read_permission_reads_as_missing(self):
         def prepare(path):
             path.write_bytes(b"10:00 Geheim\r\n")

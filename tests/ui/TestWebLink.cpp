@@ -23,6 +23,7 @@ namespace {
 
 const std::string kCaption = "Pendalo";
 const std::string kWebAddress = "http://www.pendalo.example/";
+// The page is Windows-1252.
 const std::string kMarch = "M\xE4rz";
 
 struct ShownBox {
@@ -98,11 +99,10 @@ struct OutcomeCase {
     std::string Href = "files/pendalo-2.zip";
 };
 
-const std::string kFailedDE = "Konnte die Version dieses Programmes nicht pr\xFC"
-                              "fen!";
+const std::string kFailedDE = "Konnte die Version dieses Programmes nicht prüfen!";
 const std::string kFailedEN = "Could not check the release of this program!";
-const std::string kNewDE = "Es gibt eine neue Version dieses Programmes! M\xF6"
-                           "chten Sie diese jetzt laden?";
+const std::string kNewDE =
+    "Es gibt eine neue Version dieses Programmes! Möchten Sie diese jetzt laden?";
 const std::string kNewEN =
     "There is a new release of this program! Would you like to download it now?";
 const std::string kLatestDE = "Dieses Programm ist auf dem neuesten Stand.";
