@@ -305,6 +305,10 @@ TEST_F(ClockFormTest, ButtonReleaseOpensTheDialogAndBlocksTheTooltipWhileOpen) {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The tray-mode tests add a tray icon; run by hand too, it must never
+    // reach the session bus, and with it the panel, of the desktop the test
+    // runs on.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pendalo-test-bus");
     int appArgc = 1;
     char* appArgv[] = {argv[0], nullptr};
     TApplication app(appArgc, appArgv);

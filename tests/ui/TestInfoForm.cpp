@@ -9,16 +9,25 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
+// The interface language for one test; the language and the credits that
+// follow it are put back as they were.
 struct Language {
-    explicit Language(bool german) {
+    explicit Language(bool german) : FBefore(GermanUI) {
         GermanUI = german;
         UnscrambleCredits();
     }
     ~Language() {
-        GermanUI = true;
+        GermanUI = FBefore;
         UnscrambleCredits();
     }
+    Language(const Language&) = delete;
+    Language& operator=(const Language&) = delete;
+
+private:
+    const bool FBefore;
 };
 
 int RightEdge(const QWidget* w) {

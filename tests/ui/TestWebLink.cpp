@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxTesting.h"
 #include "support/zusatz.h"
+#include "tests/ScopedEnvironment.h"
 #include "tests/web/LocalHttpServer.h"
 #include "ui/WebLink.h"
 #include "web/FetchModuleLoader.h"
@@ -43,7 +44,6 @@ std::optional<Qt::CursorShape> CurrentOverrideCursor() {
 class LinkTest : public testing::Test {
 protected:
     void SetUp() override {
-        qputenv("no_proxy", "127.0.0.1");
         FGermanBefore = GermanUI;
         SetMessageBoxAnswererForTesting(
             [this](const std::string& text, const std::string& caption, std::uint32_t flags) {
@@ -75,6 +75,8 @@ protected:
         FServer.Respond("200 OK", QByteArray::fromStdString(page));
     }
 
+    // A proxy configured for this machine must not catch the loopback.
+    ScopedEnvironment FNoProxy{"no_proxy", "127.0.0.1"};
     LocalHttpServer FServer;
     bool FGermanBefore = false;
     int FAnswer = IDNO;

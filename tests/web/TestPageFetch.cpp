@@ -1,6 +1,7 @@
 // Fetching the download page from a real HTTP server on 127.0.0.1.
 #include "support/Release.h"
 #include "support/copyrite.h"
+#include "tests/ScopedEnvironment.h"
 #include "tests/web/LocalHttpServer.h"
 #include "web/FetchModuleLoader.h"
 #include "web/PageFetch.h"
@@ -19,8 +20,6 @@ using namespace std::chrono_literals;
 class PageFetchTest : public testing::Test {
 protected:
     void SetUp() override {
-        // A proxy configured for this machine must not catch the loopback.
-        qputenv("no_proxy", "127.0.0.1");
         SetFetchModulePathForTesting(QStringLiteral(PENDALO_TEST_FETCH_MODULE));
     }
     void TearDown() override {
@@ -29,6 +28,8 @@ protected:
         SetFetchModulePathForTesting({});
     }
 
+    // A proxy configured for this machine must not catch the loopback.
+    ScopedEnvironment FNoProxy{"no_proxy", "127.0.0.1"};
     LocalHttpServer FServer;
 };
 
