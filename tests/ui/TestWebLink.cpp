@@ -87,7 +87,7 @@ protected:
 
 // --- Web link: outcome, message and opened address ---------------------------
 
-enum class Page { Latest, Newer, NotListed, DayDiffersButNoYear };
+enum class Page { Latest, Newer, NotListed, DayDiffersButNoYear, SiteRefuses };
 enum class Opens { WebAddress, DownloadLink };
 
 struct OutcomeCase {
@@ -119,6 +119,8 @@ const OutcomeCase kOutcomeCases[] = {
     {"NewerAnsweredNo_English", false, Page::Newer, IDNO, kNewEN, MB_YESNO, Opens::WebAddress},
     {"CheckFailed_German", true, Page::NotListed, IDYES, kFailedDE, MB_OK, Opens::WebAddress},
     {"CheckFailed_English", false, Page::NotListed, IDYES, kFailedEN, MB_OK, Opens::WebAddress},
+    {"SiteRefusesConnections", false, Page::SiteRefuses, IDYES, kFailedEN, MB_OK,
+     Opens::WebAddress},
     // The check fails after the day was found to differ: the failure box is
     // still followed by the web address, never by an unasked download.
     {"CheckFailedWithDayDiffering_OpensWebAddress", false, Page::DayDiffersButNoYear, IDYES,
@@ -153,6 +155,10 @@ TEST_P(WebLinkOutcomeTest, ShowsOneBoxAndOpensOneAddress) {
     case Page::DayDiffersButNoYear:
         ServeProgramRow(c.Href, "17. " + kMarch + "2011");
         break;
+    case Page::SiteRefuses:
+        SetDownloadPageForTesting(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/downl1de.htm").arg(UnusedLocalPort())));
+        break;
     }
 
     OpenWebLink(nullptr, kCaption, kWebAddress);
@@ -181,19 +187,6 @@ TEST_F(LinkTest, WebLink_ShowsBusyCursorUntilHandOver_ThenDefaultCursor) {
     ASSERT_EQ(FBoxes.size(), 1u);
     EXPECT_EQ(FBoxes[0].Cursor, Qt::WaitCursor);
     EXPECT_EQ(FCursorAtOpen, Qt::WaitCursor);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-}
-
-TEST_F(LinkTest, WebLink_ReportsFailureAndOpensWebAddress_WhenServerRefuses) {
-    SetDownloadPageForTesting(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/downl1de.htm").arg(UnusedLocalPort())));
-
-    OpenWebLink(nullptr, kCaption, kWebAddress);
-
-    ASSERT_EQ(FBoxes.size(), 1u);
-    EXPECT_EQ(FBoxes[0].Text, GermanUI ? kFailedDE : kFailedEN);
-    ASSERT_EQ(FOpened.size(), 1u);
-    EXPECT_EQ(FOpened[0].toString().toStdString(), kWebAddress);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 

@@ -66,12 +66,6 @@ TEST_F(PageFetchTest, ReturnsBody_WhenStatusIsNotFound) {
     EXPECT_EQ(FetchPage(FServer.Url()), "<html>gone</html>");
 }
 
-TEST_F(PageFetchTest, ReturnsNothing_WhenConnectionRefused) {
-    const QUrl refused(QStringLiteral("http://127.0.0.1:%1/downl1de.htm").arg(UnusedLocalPort()));
-
-    EXPECT_EQ(FetchPage(refused), "");
-}
-
 TEST_F(PageFetchTest, ReturnsNothing_WhenServerStallsPastTimeout) {
     SetFetchTimeoutForTesting(300ms);
     FServer.Stall("<html><table>"); // part of the body, then silence
@@ -99,17 +93,6 @@ TEST_F(PageFetchTest, StopsAtCap_WhenBodyNeverEnds) {
     for (std::size_t i = 0; i < body.size(); i += 4099)
         ASSERT_EQ(body[i], LocalHttpServer::EndlessByte(i)) << "at " << i;
     EXPECT_EQ(body.back(), LocalHttpServer::EndlessByte(body.size() - 1));
-}
-
-TEST_F(PageFetchTest, CheckReleaseFails_WhenConnectionRefused) {
-    SetDownloadPageForTesting(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/downl1de.htm").arg(UnusedLocalPort())));
-    const ReleaseCheckResult result =
-        CheckRelease("pendalo.exe", ReleaseYear, ReleaseMonth, ReleaseDay);
-
-    EXPECT_FALSE(result.Checked);
-    EXPECT_FALSE(result.Newer);
-    EXPECT_EQ(result.Link, "");
 }
 
 TEST_F(PageFetchTest, CheckReleaseReadsServedPage) {
