@@ -15,6 +15,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include <algorithm>
+
 TInfoForm* InfoForm = nullptr;
 
 namespace {
@@ -133,6 +135,7 @@ void TInfoForm::FormCreate() {
 }
 
 bool TInfoForm::ShowBeside(QPoint pointer) {
+    FitCaptions();
     const QMargins frame = WindowFrame(this);
     const WindowPlace place =
         PlaceBesidePointer(pointer.x(), pointer.y(), width() + frame.left() + frame.right(),
@@ -145,11 +148,29 @@ bool TInfoForm::ShowBeside(QPoint pointer) {
         activateWindow();
         return false;
     }
-    ShowModal();
+    ShowAndWait();
     return true;
 }
 
-void TInfoForm::ShowModal() {
+void TInfoForm::FitCaptions() {
+    if (FCaptionsFitted)
+        return;
+    FCaptionsFitted = true;
+    int left = Margin;
+    for (TLabel* caption : {Name, Adresse, Telefon, Telefax, eMail, Internet, Compiler, Release}) {
+        caption->FitCaption();
+        left = std::min(left, caption->x());
+    }
+    const int overflow = Margin - left;
+    if (overflow == 0)
+        return;
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        control->move(control->pos() + QPoint(overflow, 0));
+    setFixedSize(width() + overflow, height());
+}
+
+void TInfoForm::ShowAndWait() {
+    FitCaptions();
     QEventLoop loop;
     FModalLoop = &loop;
     show();
