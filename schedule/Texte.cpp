@@ -31,7 +31,6 @@ tZeitRec::~tZeitRec() {
 namespace {
 // The old DOS end-of-file mark; the file ends at it wherever it stands.
 constexpr char kEndOfFileByte = 26;
-// Minutes of the day run from 0 to 1439.
 constexpr std::size_t kMinutesPerDay = 24 * 60;
 
 // Reads the source in large blocks and hands out its lines.
