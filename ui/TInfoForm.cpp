@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 TInfoForm* InfoForm = nullptr;
 
 namespace {
@@ -135,6 +137,7 @@ void TInfoForm::FormCreate() {
 }
 
 bool TInfoForm::ShowBeside(QPoint pointer) {
+    FitCaptions();
     const std::optional<QMargins> told = WindowFrame(this);
     const QMargins frame = told.value_or(FMeasuredFrame.value_or(QMargins()));
     // The client area goes inside the frame's borders; the window manager
@@ -154,7 +157,7 @@ bool TInfoForm::ShowBeside(QPoint pointer) {
         FFrameToRead = std::pair(pointer, client);
     }
     setGeometry(QRect(client, size()));
-    ShowModal();
+    ShowAndWait();
     return true;
 }
 
@@ -187,7 +190,25 @@ void TInfoForm::FollowMappedFrame() {
         MoveFrame(this, *mapped, outer);
 }
 
-void TInfoForm::ShowModal() {
+void TInfoForm::FitCaptions() {
+    if (FCaptionsFitted)
+        return;
+    FCaptionsFitted = true;
+    int left = Margin;
+    for (TLabel* caption : {Name, Adresse, Telefon, Telefax, eMail, Internet, Compiler, Release}) {
+        caption->FitCaption();
+        left = std::min(left, caption->x());
+    }
+    const int overflow = Margin - left;
+    if (overflow == 0)
+        return;
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        control->move(control->pos() + QPoint(overflow, 0));
+    setFixedSize(width() + overflow, height());
+}
+
+void TInfoForm::ShowAndWait() {
+    FitCaptions();
     QEventLoop loop;
     FModalLoop = &loop;
     show();
@@ -220,8 +241,7 @@ void TInfoForm::SchliessenClick() {
 }
 
 void TInfoForm::BeendenClick() {
-    // Ends every event loop, the dialog's as well, and so the program.
-    QCoreApplication::exit(0);
+    TApplication::Terminate();
 }
 
 void TInfoForm::eMailTxtClick() {
@@ -230,5 +250,5 @@ void TInfoForm::eMailTxtClick() {
 }
 
 void TInfoForm::InternetTxtClick() {
-    OpenWebLink(this, ToCp1252(windowTitle()), ToCp1252(InternetTxt->Caption()));
+    OpenWebLink(this, windowTitle().toStdString(), ToCp1252(InternetTxt->Caption()));
 }
