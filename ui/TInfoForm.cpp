@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 TInfoForm* InfoForm = nullptr;
 
 namespace {
@@ -136,6 +138,7 @@ void TInfoForm::FormCreate() {
 }
 
 bool TInfoForm::ShowBeside(QPoint pointer, const QString& activationToken) {
+    FitCaptions();
     const std::optional<QMargins> told = WindowFrame(this);
     const QMargins frame = told.value_or(FMeasuredFrame.value_or(QMargins()));
     // The client area goes inside the frame's borders; the window manager
@@ -155,7 +158,7 @@ bool TInfoForm::ShowBeside(QPoint pointer, const QString& activationToken) {
         FFrameToRead = std::pair(pointer, client);
     }
     setGeometry(QRect(client, size()));
-    ShowModal(activationToken);
+    ShowAndWait(activationToken);
     return true;
 }
 
@@ -188,7 +191,25 @@ void TInfoForm::FollowMappedFrame() {
         MoveFrame(this, *mapped, outer);
 }
 
-void TInfoForm::ShowModal(const QString& activationToken) {
+void TInfoForm::FitCaptions() {
+    if (FCaptionsFitted)
+        return;
+    FCaptionsFitted = true;
+    int left = Margin;
+    for (TLabel* caption : {Name, Adresse, Telefon, Telefax, eMail, Internet, Compiler, Release}) {
+        caption->FitCaption();
+        left = std::min(left, caption->x());
+    }
+    const int overflow = Margin - left;
+    if (overflow == 0)
+        return;
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        control->move(control->pos() + QPoint(overflow, 0));
+    setFixedSize(width() + overflow, height());
+}
+
+void TInfoForm::ShowAndWait(const QString& activationToken) {
+    FitCaptions();
     QEventLoop loop;
     FModalLoop = &loop;
     PrepareActivation(this, activationToken);
@@ -222,8 +243,7 @@ void TInfoForm::SchliessenClick() {
 }
 
 void TInfoForm::BeendenClick() {
-    // Ends every event loop, the dialog's as well, and so the program.
-    QCoreApplication::exit(0);
+    TApplication::Terminate();
 }
 
 void TInfoForm::eMailTxtClick() {
@@ -232,5 +252,5 @@ void TInfoForm::eMailTxtClick() {
 }
 
 void TInfoForm::InternetTxtClick() {
-    OpenWebLink(this, ToCp1252(windowTitle()), ToCp1252(InternetTxt->Caption()));
+    OpenWebLink(this, windowTitle().toStdString(), ToCp1252(InternetTxt->Caption()));
 }

@@ -51,15 +51,29 @@ public:
     // Places the dialog beside the pointer (screen pixels) by its outer
     // size, frame included, also at its first showing, and wholly on the
     // screen. When the dialog is open already it only comes to the front
-    // there, and the result is false. Otherwise it is shown as by ShowModal,
+    // there, and the result is false. Otherwise it is shown as by ShowAndWait,
     // and the result is true once it has been closed. `activationToken`: the
     // one the tray host handed over for the click (desktop/WindowActivation.h).
     bool ShowBeside(QPoint pointer, const QString& activationToken = {});
 
-    // Shows the dialog and returns when it has been closed. Unlike
-    // QDialog::exec, the program's other windows and its tray icon keep
-    // taking input meanwhile, so a click on the icon can move the dialog.
-    void ShowModal(const QString& activationToken = {});
+    // Shows the dialog and returns when it has been closed. It is not
+    // modal: unlike QDialog::exec, the program's other windows and its tray
+    // icon keep taking input meanwhile, so a click on the icon can move the
+    // dialog.
+    void ShowAndWait(const QString& activationToken = {});
+
+    // Sizes the captions to their texts, once, before the dialog first
+    // shows (measuring loads the fonts, which a clock in the tray does not
+    // need before). The captions end at a common right edge and grow to the
+    // left; where one would start closer to the dialog's left edge than
+    // Margin (the English "Telephone:" in Debian's default font), every
+    // control moves right by the difference and the dialog grows by as
+    // much. A layout whose captions fit, as the German one does, stays as
+    // designed.
+    void FitCaptions();
+    // The least distance of a caption from the dialog's left edge: that of
+    // the first row from the top edge.
+    static constexpr int Margin = 4;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -87,6 +101,7 @@ private:
     // The pointer and the asked place of an opening whose frame is read
     // once the dialog is mapped.
     std::optional<std::pair<QPoint, QPoint>> FFrameToRead;
+    bool FCaptionsFitted = false;
 };
 
 // The program's information dialog; empty before it is created.
