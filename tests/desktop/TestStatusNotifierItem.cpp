@@ -270,6 +270,7 @@ protected:
     }
 
     void SetUp() override {
+        FGermanBefore = GermanUI;
         static int count = 0;
         const QString suffix = QString::number(++count);
         FItemBus = std::make_unique<QDBusConnection>(Bus->Connect("item" + suffix));
@@ -277,6 +278,7 @@ protected:
         FSuffix = suffix;
     }
     void TearDown() override {
+        GermanUI = FGermanBefore;
         FItem.reset();
         QDBusConnection::disconnectFromBus("item" + FSuffix);
         QDBusConnection::disconnectFromBus("host" + FSuffix);
@@ -349,6 +351,8 @@ protected:
     std::unique_ptr<StatusNotifierItem> FItem;
     QString FSuffix;
     int FWatchers = 0;
+    // The language a test sets goes back to what it was.
+    bool FGermanBefore = false;
 };
 
 TEST_F(StatusNotifierItemTest, HostReadsTheItemAsAClockWithoutMenu) {
