@@ -1,8 +1,10 @@
 """The clock on three real desktops, each with its own kind of notification
 area: openbox with tint2 (X11, XEmbed: the icon is the program's own window),
-xfwm4 with xfce4-panel (X11, StatusNotifierItem) and headless sway with waybar
-(Wayland, StatusNotifierItem). Every check runs on every desktop: one test
-class per desktop, one test method per check."""
+xfwm4 with xfce4-panel (X11; its notification area is both a
+StatusNotifierItem host and an XEmbed tray, and the icon is the program's own
+window there too) and headless sway with waybar (Wayland, StatusNotifierItem).
+Every check runs on every desktop: one test class per desktop, one test
+method per check."""
 
 import os
 import signal
@@ -30,9 +32,8 @@ class DesktopChecks:
     """What a user must meet on every desktop. A subclass says how its
     desktop is made (`make_desktop(start_panel)`)."""
 
-    # xfce4-panel 4.18 shows its own menu on the right button over an item
-    # without a menu and calls nothing on the item, so no item can open the
-    # dialog there.
+    # A panel that shows a menu of its own on the right button and tells the
+    # item nothing, so that no item can open the dialog there.
     panel_keeps_right_button = False
 
     def make_desktop(self, start_panel):
@@ -164,8 +165,6 @@ class OpenboxTint2Test(DesktopChecks, unittest.TestCase):
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
 class Xfwm4XfcePanelTest(DesktopChecks, unittest.TestCase):
-    panel_keeps_right_button = True
-
     def make_desktop(self, start_panel):
         return Desktop(wm="xfwm4", panel="xfce4-panel", start_panel=start_panel)
 
