@@ -1,10 +1,11 @@
-"""The clock on three real desktops, each with its own kind of notification
-area: openbox with tint2 (X11, XEmbed: the icon is the program's own window),
-xfwm4 with xfce4-panel (X11; its notification area is both a
-StatusNotifierItem host and an XEmbed tray, and the icon is the program's own
-window there too) and headless sway with waybar (Wayland, StatusNotifierItem).
-Every check runs on every desktop: one test class per desktop, one test
-method per check."""
+"""The clock on real desktops, each with its own kind of notification area:
+openbox with tint2 (X11, XEmbed: the icon is the program's own window), the
+same with KDE's StatusNotifierWatcher loaded in kded5 and no panel that draws
+items (the icon stays in tint2), xfwm4 with xfce4-panel (X11; its
+notification area is both a StatusNotifierItem host and an XEmbed tray, and
+the icon is the program's own window there too) and headless sway with waybar
+(Wayland, StatusNotifierItem). Every check runs on every desktop: one test
+class per desktop, one test method per check."""
 
 import os
 import signal
@@ -12,7 +13,7 @@ import time
 import unittest
 
 from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo
-from rig.sni import ItemCallMonitor
+from rig.sni import ItemCallMonitor, ItemReader, KdedWatcher
 from rig.waiting import hold
 from rig.wayland import WaylandDesktop
 
@@ -26,6 +27,9 @@ AWAY = (640, 500)
 EARLY_START = 10
 # How long a click that must open nothing is watched.
 NOTHING_OPENS_WATCH = 3
+# How long the icon is watched after a watcher that nobody draws came: longer
+# than the clock waits for a host to read its item.
+UNSEEN_ITEM_WATCH = 5
 
 
 class DesktopChecks:
@@ -39,9 +43,13 @@ class DesktopChecks:
     def make_desktop(self, start_panel):
         raise NotImplementedError
 
+    def before_the_clock(self):
+        """What else runs on the desktop before the clock starts."""
+
     def start(self, start_panel=True):
         self.desktop = self.enterContext(self.make_desktop(start_panel))
         self.panel = self.desktop.panel
+        self.before_the_clock()
         self.hands = HandPictures()
         folder = self.hands.write(self.desktop.tmp / "pictures", schedule=SCHEDULE)
         self.face = self.hands.face(POSITION)
@@ -161,6 +169,37 @@ class DesktopChecks:
 class OpenboxTint2Test(DesktopChecks, unittest.TestCase):
     def make_desktop(self, start_panel):
         return Desktop(wm="openbox", panel="tint2", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class OpenboxTint2UnseenWatcherTest(DesktopChecks, unittest.TestCase):
+    """A StatusNotifierWatcher that no panel draws (kded5's module, as a KDE
+    application leaves it behind) beside tint2: the icon stays in tint2,
+    whether the watcher was there before the clock or comes after it."""
+
+    watcher_first = True
+
+    def make_desktop(self, start_panel):
+        return Desktop(wm="openbox", panel="tint2", start_panel=start_panel)
+
+    def before_the_clock(self):
+        self.items = self.enterContext(ItemReader(self.desktop))
+        if self.watcher_first:
+            KdedWatcher(self.desktop)
+
+    def test_watcher_loaded_after_the_clock_leaves_the_icon_in_the_panel(self):
+        self.watcher_first = False
+        self.start()
+        self.wait_for_face()
+
+        KdedWatcher(self.desktop)
+
+        # The clock offers its item to the watcher, and nobody reads it.
+        self.items.wait_for_item(self.program)
+        hold(lambda: self.panel.icon_count(self.program) == 1, UNSEEN_ITEM_WATCH,
+             "one icon in tint2")
+        self.wait_for_face()
+        self.panel.wait_for_tooltip(self.program, MINUTE_TEXT)
 
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
