@@ -375,11 +375,11 @@ void XEmbedTrayIcon::HandleEvent(const void* data) {
         break;
     }
     case XCB_CONFIGURE_NOTIFY: {
+        // A new size; the server exposes the whole window after it.
         const auto* e = static_cast<const xcb_configure_notify_event_t*>(data);
-        if (e->window == FX->Window && (e->width != FX->Width || e->height != FX->Height)) {
+        if (e->window == FX->Window) {
             FX->Width = e->width;
             FX->Height = e->height;
-            Draw();
         }
         break;
     }

@@ -164,8 +164,13 @@ public:
         xcb_connection_t* c = FClient.C;
         const xcb_screen_t* screen = FClient.Screen;
         Panel = xcb_generate_id(c);
+        // Like panels, it takes the presses on itself: a press on an icon
+        // that does not ask for presses goes to the panel, and so does the
+        // release.
         const std::uint32_t values[] = {kTrayBackground & 0xFFFFFF, 1,
-                                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+                                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                                            XCB_EVENT_MASK_BUTTON_PRESS |
+                                            XCB_EVENT_MASK_BUTTON_RELEASE};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, Panel, screen->root, kPanel.x(), kPanel.y(),
                           kPanelSize.width(), kPanelSize.height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           XCB_COPY_FROM_PARENT,
@@ -257,17 +262,19 @@ private:
     xcb_atom_t FXEmbed;
 };
 
-// A face of four quadrants: red top left, blue bottom right, the other two
-// transparent; one transparent pixel in the red and one green pixel in a
-// transparent quadrant show that the mask is followed pixel for pixel.
+// A face with a red band down its left quarter and a blue one along its
+// bottom quarter, transparent elsewhere, so that its edges show where it is
+// drawn and at what size; one transparent pixel in the red and one green
+// pixel in the transparent part show that the mask is followed pixel for
+// pixel.
 QImage Face() {
     QImage face(32, 32, QImage::Format_ARGB32);
     face.fill(Qt::transparent);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
-            if (x < 16 && y < 16)
+            if (x < 8)
                 face.setPixel(x, y, qRgb(0xFF, 0, 0));
-            else if (x >= 16 && y >= 16)
+            else if (y >= 24)
                 face.setPixel(x, y, qRgb(0, 0, 0xFF));
         }
     face.setPixel(3, 3, qRgba(0, 0, 0, 0));
@@ -422,8 +429,9 @@ TEST_P(XEmbedSizeTest, FaceFillsTheLargestSquareInTheMiddleOfTheSizeGiven) {
     const QSize given = GetParam().Given;
     tray.Resize(window, given);
 
-    // The middles of the quadrants show their colours, and beside the square
-    // the tray's background shows.
+    // The bands reach the square's left and bottom edges, the transparent
+    // part shows the tray's background, and so does the room beside the
+    // square.
     const int side = std::min(given.width(), given.height());
     const QPoint corner((given.width() - side) / 2, (given.height() - side) / 2);
     struct Spot {
@@ -431,9 +439,9 @@ TEST_P(XEmbedSizeTest, FaceFillsTheLargestSquareInTheMiddleOfTheSizeGiven) {
         QRgb Colour;
     };
     std::vector<Spot> spots = {
-        {corner + QPoint(side / 4, side / 4), qRgb(0xFF, 0, 0)},
-        {corner + QPoint(3 * side / 4, 3 * side / 4), qRgb(0, 0, 0xFF)},
-        {corner + QPoint(side / 4, 3 * side / 4), kTrayBackground},
+        {corner + QPoint(0, side / 2), qRgb(0xFF, 0, 0)},
+        {corner + QPoint(5 * side / 8, side - 1), qRgb(0, 0, 0xFF)},
+        {corner + QPoint(5 * side / 8, 3 * side / 8), kTrayBackground},
     };
     if (given.width() > side)
         spots.push_back({QPoint(corner.x() / 2, given.height() / 2), kTrayBackground});
