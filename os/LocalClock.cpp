@@ -18,11 +18,7 @@ LocalTime LocalTimeNow() {
     const std::time_t secs = system_clock::to_time_t(now);
     const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &secs);
-#else
     localtime_r(&secs, &local);
-#endif
     LocalTime t;
     t.Hour = local.tm_hour;
     t.Minute = local.tm_min;
