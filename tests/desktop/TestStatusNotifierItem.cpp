@@ -1013,9 +1013,11 @@ class TrayTokenTest : public StatusNotifierItemTest,
                       public ::testing::WithParamInterface<TrayTokenCase> {};
 
 TEST_P(TrayTokenTest, ClickReachesTheClockWithTheHostsToken) {
+    FakeWatcher watcher(NewWatcherName(), Host::Takes);
     TTrayIcon tray(nullptr, *FItemBus);
     QSignalSpy messages(&tray, &TTrayIcon::Message);
     tray.Add(Picture(qRgb(1, 2, 3), qRgb(4, 5, 6)), QStringLiteral("Mittag"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.Registrations.isEmpty(); }, kWaitMs));
     HostCall(kItemInterface, QStringLiteral("ProvideXdgActivationToken"),
              {QStringLiteral("kwin-7")});
 
