@@ -330,7 +330,10 @@ class GnomeShellTest(DesktopChecks, unittest.TestCase):
         self.start(clock=clock)
         self.panel.click_icon(self.program, button=3)
 
-        text, separator, information = self.panel.wait_for_menu(self.program)
+        # The first minute tick, a second after the start, brings the text.
+        text, separator, information = self.program.wait_until(
+            lambda: (entries := self.panel.wait_for_menu(self.program))[0]["label"] == MINUTE_TEXT
+            and entries, 20, f"the menu's first entry to read {MINUTE_TEXT!r}")
 
         self.assertEqual((text["label"], text["sensitive"]), (MINUTE_TEXT, False))
         self.assertTrue(separator["separator"])

@@ -420,12 +420,19 @@ class AppIndicatorPanel(panels.StatusNotifierPanel):
             "the item's menu to open")
 
     def choose(self, program, label, timeout=20):
-        """Click the entry of the item's open menu that reads label."""
-        entries = self.wait_for_menu(program, timeout)
-        chosen = [e for e in entries if e["label"] == label]
-        if not chosen:
-            raise AssertionError(f"no entry {label!r} in the menu: {entries}")
-        self.desktop.click(*chosen[0]["center"])
+        """Click the entry of the item's open menu that reads label, once the
+        menu stands still (it slides in as it opens)."""
+        self.wait_for_menu(program, timeout)
+        seen = []
+
+        def settled():
+            entries = self.menu_entries(program)
+            chosen = [e["center"] for e in entries if e["label"] == label]
+            seen.append(chosen[0] if chosen else None)
+            return len(seen) > 1 and seen[-1] is not None and seen[-1] == seen[-2] and seen[-1]
+
+        center = program.wait_until(settled, timeout, f"the menu's entry {label!r} to stand still")
+        self.desktop.click(*center)
 
 
 __all__ = ["APPINDICATOR", "AppIndicatorPanel", "GnomeDesktop", "Window", "have_gnome_shell"]
