@@ -248,7 +248,7 @@ void TClockForm::WMTrayIcon(TTrayIcon::Event event, QPoint pointer) {
         FInfoShowing = true;
         // A dialog open already only moves; the call that opened it clears
         // the flag when it closes.
-        if (InfoForm->ShowBeside(pointer))
+        if (InfoForm->ShowBeside(pointer, FTrayIcon ? FTrayIcon->TakeActivationToken() : QString()))
             FInfoShowing = false;
         break;
     }

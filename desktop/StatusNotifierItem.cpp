@@ -1,5 +1,7 @@
 #include "desktop/StatusNotifierItem.h"
 
+#include "desktop/DBusMenu.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -261,10 +263,12 @@ StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, QObject* pare
       FServiceName(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                        .arg(QCoreApplication::applicationPid())
                        .arg(NextInstance())),
-      FObject(new StatusNotifierItemObject(this)) {
+      FObject(new StatusNotifierItemObject(this)), FMenu(new DBusMenu(this)) {
     qDBusRegisterMetaType<SniPixmap>();
     qDBusRegisterMetaType<SniPixmapList>();
     qDBusRegisterMetaType<SniToolTip>();
+    // The menu's entry does what a click on the icon does elsewhere.
+    connect(FMenu, &DBusMenu::InformationChosen, this, &StatusNotifierItem::Activated);
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
@@ -319,41 +323,64 @@ void StatusNotifierItem::SetOffered(bool offered) {
     FIconReadPending = false;
     if (offered) {
         Export();
-        RequestName();
+        // A host that still holds the item from before, hidden, shows it again.
+        SendSignal(QStringLiteral("NewStatus"), {QStringLiteral("Active")});
+        UpdateName();
+        Register();
         return;
     }
-    // Hosts drop an item whose name goes. The release queues behind a
-    // request still under way, so the bus handles both in order.
-    if (FNameOwned || FNamePending) {
+    // Hosts drop an item whose name goes. One that holds the item by the
+    // connection's name is told that it may hide it, and finds it gone when
+    // it next looks.
+    if (OffersMenu())
+        SendSignal(QStringLiteral("NewStatus"), {QStringLiteral("Passive")});
+    UpdateName();
+    FActivationToken.clear();
+    Unexport();
+}
+
+void StatusNotifierItem::UpdateName() {
+    // The name is held while the item is offered to a watcher that has not
+    // shown it needs a menu. GNOME's extension, the one that does, drops an
+    // item registered under a well-known name when the name's owner comes
+    // in late (its own race), so there the item goes by the connection's
+    // name, as libappindicator's items do.
+    const bool wanted = FOffered && FExported && !OffersMenu();
+    if (wanted && !FNameOwned && !FNamePending) {
+        RequestName();
+    } else if (!wanted && (FNameOwned || FNamePending)) {
+        // A release queues behind a request still under way, so the bus
+        // handles both in order.
         QDBusMessage release = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
                                                               QStringLiteral("ReleaseName"));
         release << FServiceName;
         FBus.send(release);
+        FNameOwned = false;
+        FNamePending = false;
     }
-    FNameOwned = false;
-    FNamePending = false;
-    FActivationToken.clear();
-    Unexport();
 }
 
 void StatusNotifierItem::Export() {
     if (FExported)
         return;
-    FExported = FBus.registerVirtualObject(ItemPath, FObject);
-    if (!FExported)
+    FExported = FBus.registerVirtualObject(ItemPath, FObject) &&
+                FBus.registerObject(MenuPath, FMenu, QDBusConnection::ExportAdaptors);
+    if (!FExported) {
         std::fprintf(stderr, "pendalo: cannot offer the tray icon on the session bus: %s\n",
                      qPrintable(FBus.lastError().message()));
+        FBus.unregisterObject(ItemPath);
+    }
 }
 
 void StatusNotifierItem::Unexport() {
-    if (FExported)
+    if (FExported) {
         FBus.unregisterObject(ItemPath);
+        FBus.unregisterObject(MenuPath);
+    }
     FExported = false;
 }
 
 void StatusNotifierItem::RequestName() {
-    if (!FExported)
-        return;
     FNamePending = true;
     QDBusMessage request = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
                                                           QStringLiteral("RequestName"));
@@ -362,8 +389,9 @@ void StatusNotifierItem::RequestName() {
     connect(pending, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
-                // Withdrawn since, or offered anew with a request of its own.
-                if (!FOffered || !FNamePending)
+                // Released since (and perhaps asked for anew, which the bus
+                // answers the same way, in order).
+                if (!FNamePending)
                     return;
                 const QDBusPendingReply<uint> reply = *call;
                 FNamePending = false;
@@ -395,6 +423,7 @@ void StatusNotifierItem::WatcherOwnerChanged(const QString& owner) {
     // The program hears of the change first, so that it can withdraw the
     // item before it goes to this watcher.
     emit WatcherChanged(WatcherPresent());
+    UpdateName();
     Register();
 }
 
@@ -478,6 +507,7 @@ void StatusNotifierItem::ItemDropped() {
     if (!FMenuOwners.contains(FWatcherOwner)) {
         // A host that needs a menu: offered again at once, now with one.
         FMenuOwners.insert(FWatcherOwner);
+        UpdateName();
         Register();
         return;
     }
@@ -507,9 +537,12 @@ QString StatusNotifierItem::TakeActivationToken() {
     return std::exchange(FActivationToken, QString());
 }
 
-void StatusNotifierItem::SendSignal(const QString& name) {
-    if (FExported)
-        FBus.send(QDBusMessage::createSignal(ItemPath, kItemInterface, name));
+void StatusNotifierItem::SendSignal(const QString& name, const QVariantList& arguments) {
+    if (!FExported)
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(ItemPath, kItemInterface, name);
+    signal.setArguments(arguments);
+    FBus.send(signal);
 }
 
 void StatusNotifierItem::SetIcon(const QImage& picture) {
@@ -525,4 +558,5 @@ void StatusNotifierItem::SetToolTipTitle(const QString& title) {
         return;
     FToolTipTitle = title;
     SendSignal(QStringLiteral("NewToolTip"));
+    FMenu->SetText(title);
 }

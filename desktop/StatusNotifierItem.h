@@ -14,16 +14,18 @@
 // while nothing changes; every call to the watcher is asynchronous with a
 // time-out, so a watcher that refuses or hangs never blocks the clock.
 //
-// The menu is learnt from the host. The item says it is no menu and is first
+// The menu (DBusMenu.h) is learnt from the host. The item says it is no menu and is first
 // offered without a Menu property, so that hosts call Activate for the left
 // button and ContextMenu for the right one; a menu path, even one that leads
 // nowhere, makes them show a menu instead. A host that needs a menu (GNOME's
 // extension) drops such an item about a second after taking it: a watcher
 // that unregisters the item while it is still offered gets it again at once
 // with a Menu property, and keeps getting it for as long as the same bus
-// connection owns the watcher's name. A watcher that drops the item even
-// then has not shown it: the item says so (Dropped) and waits for another
-// owner.
+// connection owns the watcher's name. Such a watcher gets the item under the
+// connection's own name instead of the well-known one, which GNOME's
+// extension mishandles; withdrawn from it, the item first says it may be
+// hidden (Status Passive). A watcher that drops the item even with a menu
+// has not shown it: the item says so (Dropped) and waits for another owner.
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -96,8 +98,9 @@ public:
     void SetOffered(bool offered);
     bool IsOffered() const { return FOffered; }
 
-    // The picture and the title of the host's tooltip. Hosts hear of a
-    // change (NewIcon, NewToolTip) only when the thing changed.
+    // The picture, and the title of the host's tooltip, which is also the
+    // first entry of the menu. Hosts hear of a change (NewIcon, NewToolTip,
+    // the menu's ItemsPropertiesUpdated) only when the thing changed.
     void SetIcon(const QImage& picture);
     void SetToolTipTitle(const QString& title);
 
@@ -150,13 +153,15 @@ private:
     void CheckDropped();
     void ItemDropped();
     void PictureRead();
-    void SendSignal(const QString& name);
+    void UpdateName();
+    void SendSignal(const QString& name, const QVariantList& arguments = {});
     QStringList BusNames() const;
 
     QDBusConnection FBus;
     int FCallTimeoutMs;
     QString FServiceName;
     class StatusNotifierItemObject* FObject;
+    class DBusMenu* FMenu;
     bool FOffered = false;
     bool FExported = false;
     bool FNamePending = false;

@@ -121,6 +121,10 @@ bool TTrayIcon::UsesItem() const {
     return FPath == TrayPath::Item;
 }
 
+QString TTrayIcon::TakeActivationToken() {
+    return FItem ? FItem->TakeActivationToken() : QString();
+}
+
 void TTrayIcon::WatcherOwnerChanged(const QString& owner) {
     if (FWatcherKnown && owner == FWatcherOwner)
         return;

@@ -74,6 +74,9 @@ public:
     bool IsEmbedded() const;
     // True while the icon is shown as our StatusNotifierItem.
     bool UsesItem() const;
+    // The activation token the host handed over for its last click, for the
+    // window that click opens; empty when none came. Taking it clears it.
+    QString TakeActivationToken();
 
 signals:
     // A pointer event over the icon and the pointer position (screen pixels).

@@ -1,5 +1,6 @@
 #include "ui/TInfoForm.h"
 
+#include "desktop/WindowActivation.h"
 #include "desktop/WindowFrame.h"
 #include "platform/TApplication.h"
 #include "platform/TLabel.h"
@@ -136,7 +137,7 @@ void TInfoForm::FormCreate() {
     InternetTxt->SetCaption(FromCp1252(CreditWeb));
 }
 
-bool TInfoForm::ShowBeside(QPoint pointer) {
+bool TInfoForm::ShowBeside(QPoint pointer, const QString& activationToken) {
     FitCaptions();
     const std::optional<QMargins> told = WindowFrame(this);
     const QMargins frame = told.value_or(FMeasuredFrame.value_or(QMargins()));
@@ -146,7 +147,7 @@ bool TInfoForm::ShowBeside(QPoint pointer) {
     if (isVisible()) {
         setGeometry(QRect(client, size()));
         raise();
-        activateWindow();
+        Activate(this, activationToken);
         return false;
     }
     if (!told) {
@@ -157,7 +158,7 @@ bool TInfoForm::ShowBeside(QPoint pointer) {
         FFrameToRead = std::pair(pointer, client);
     }
     setGeometry(QRect(client, size()));
-    ShowAndWait();
+    ShowAndWait(activationToken);
     return true;
 }
 
@@ -207,14 +208,15 @@ void TInfoForm::FitCaptions() {
     setFixedSize(width() + overflow, height());
 }
 
-void TInfoForm::ShowAndWait() {
+void TInfoForm::ShowAndWait(const QString& activationToken) {
     FitCaptions();
     QEventLoop loop;
     FModalLoop = &loop;
+    PrepareActivation(this, activationToken);
     show();
     FollowMappedFrame();
     raise();
-    activateWindow();
+    Activate(this, activationToken);
     Schliessen->setFocus();
     if (isVisible())
         loop.exec();

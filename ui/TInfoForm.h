@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QMargins>
 #include <QPoint>
+#include <QString>
 
 #include <optional>
 #include <utility>
@@ -51,14 +52,15 @@ public:
     // size, frame included, also at its first showing, and wholly on the
     // screen. When the dialog is open already it only comes to the front
     // there, and the result is false. Otherwise it is shown as by ShowAndWait,
-    // and the result is true once it has been closed.
-    bool ShowBeside(QPoint pointer);
+    // and the result is true once it has been closed. `activationToken`: the
+    // one the tray host handed over for the click (desktop/WindowActivation.h).
+    bool ShowBeside(QPoint pointer, const QString& activationToken = {});
 
     // Shows the dialog and returns when it has been closed. It is not
     // modal: unlike QDialog::exec, the program's other windows and its tray
     // icon keep taking input meanwhile, so a click on the icon can move the
     // dialog.
-    void ShowAndWait();
+    void ShowAndWait(const QString& activationToken = {});
 
     // Sizes the captions to their texts, once, before the dialog first
     // shows (measuring loads the fonts, which a clock in the tray does not

@@ -1,8 +1,10 @@
 // The tray icon's D-Bus side on a private session bus: the item as a host
 // reads it, the signals it sends, its name and its registration with
 // watchers that come late, restart, never answer or drop it, the menu it
-// learns from a watcher that needs one, the host's clicks and activation
-// token, and the notice when no tray turns up at all.
+// learns from a watcher that needs one and what that menu shows and does,
+// the host's clicks and activation token, and the notice when no tray turns
+// up at all.
+#include "desktop/DBusMenu.h"
 #include "desktop/StatusNotifierItem.h"
 #include "desktop/TTrayIcon.h"
 #include "support/zusatz.h"
@@ -37,6 +39,7 @@ using namespace std::chrono_literals;
 const QString kWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
+const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
 constexpr int kWaitMs = 10000;
 // The item's calls give up this soon, so the hanging watcher's case is quick.
 constexpr int kShortCallTimeoutMs = 300;
@@ -232,14 +235,20 @@ class SignalRecorder : public QObject {
     Q_OBJECT
 public:
     SignalRecorder(QDBusConnection host, const QString& item) {
-        for (const char* name : {"NewIcon", "NewToolTip", "NewTitle"})
+        for (const char* name : {"NewIcon", "NewToolTip", "NewTitle", "NewStatus"})
             host.connect(item, QStringLiteral("/StatusNotifierItem"), kItemInterface,
                          QLatin1String(name), this, SLOT(Heard(QDBusMessage)));
     }
+    // Each signal's name, and its argument if it has one ("NewStatus Active").
     QStringList Names;
 
 public slots:
-    void Heard(const QDBusMessage& message) { Names << message.member(); }
+    void Heard(const QDBusMessage& message) {
+        QStringList parts{message.member()};
+        if (!message.arguments().isEmpty())
+            parts << message.arguments().value(0).toString();
+        Names << parts.join(QLatin1Char(' '));
+    }
 };
 
 QImage Picture(QRgb first, QRgb second) {
@@ -261,6 +270,7 @@ protected:
     }
 
     void SetUp() override {
+        FGermanBefore = GermanUI;
         static int count = 0;
         const QString suffix = QString::number(++count);
         FItemBus = std::make_unique<QDBusConnection>(Bus->Connect("item" + suffix));
@@ -268,6 +278,7 @@ protected:
         FSuffix = suffix;
     }
     void TearDown() override {
+        GermanUI = FGermanBefore;
         FItem.reset();
         QDBusConnection::disconnectFromBus("item" + FSuffix);
         QDBusConnection::disconnectFromBus("host" + FSuffix);
@@ -326,6 +337,13 @@ protected:
         return properties;
     }
 
+    QDBusMessage MenuCall(const QString& method, const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(ItemName(), StatusNotifierItem::MenuPath,
+                                                           kMenuInterface, method);
+        call.setArguments(arguments);
+        return CallAndWait(*FHostBus, call);
+    }
+
     QString NewWatcherName() { return "watcher" + FSuffix + "-" + QString::number(++FWatchers); }
 
     std::unique_ptr<QDBusConnection> FItemBus;
@@ -333,6 +351,8 @@ protected:
     std::unique_ptr<StatusNotifierItem> FItem;
     QString FSuffix;
     int FWatchers = 0;
+    // The language a test sets goes back to what it was.
+    bool FGermanBefore = false;
 };
 
 TEST_F(StatusNotifierItemTest, HostReadsTheItemAsAClockWithoutMenu) {
@@ -563,6 +583,9 @@ struct DropCase {
     // The Menu property each registration carried, as the watcher read it.
     QStringList MenusRead;
     bool Shown;
+    // Whether the watcher holds the item under the well-known name, or
+    // under the connection's own.
+    bool ByWellKnownName;
 
     friend void PrintTo(const DropCase& row, std::ostream* out) { *out << row.Name; }
 };
@@ -570,10 +593,10 @@ struct DropCase {
 const QString kMenu = StatusNotifierItem::MenuPath;
 
 const DropCase kDropCases[] = {
-    {"PanelKeepsTheItemWithoutMenu", Host::Shows, {""}, true},
-    {"NeedsMenuAfterAnswering", Host::NeedsMenu, {"", kMenu}, true},
-    {"NeedsMenuBeforeAnswering", Host::NeedsMenuEarly, {"", kMenu}, true},
-    {"DropsEvenWithMenu", Host::DropsEverything, {"", kMenu}, false},
+    {"PanelKeepsTheItemWithoutMenu", Host::Shows, {""}, true, true},
+    {"NeedsMenuAfterAnswering", Host::NeedsMenu, {"", kMenu}, true, false},
+    {"NeedsMenuBeforeAnswering", Host::NeedsMenuEarly, {"", kMenu}, true, false},
+    {"DropsEvenWithMenu", Host::DropsEverything, {"", kMenu}, false, false},
 };
 
 class ItemDropTest : public StatusNotifierItemTest,
@@ -589,10 +612,14 @@ TEST_P(ItemDropTest, MenuOnlyForWatchersThatDropTheItemWithoutOne) {
         [&] { return GetParam().Shown ? item.IsRegistered() : !dropped.isEmpty(); }, kWaitMs));
     Barrier(*watcher);
 
+    const QString registeredAs = GetParam().ByWellKnownName ? item.ServiceName() : ItemName();
     EXPECT_EQ(watcher->MenusRead, GetParam().MenusRead);
-    EXPECT_EQ(watcher->Registrations.size(), reads);
+    ASSERT_EQ(watcher->Registrations.size(), reads);
+    EXPECT_EQ(watcher->Registrations.first(), item.ServiceName());
+    EXPECT_EQ(watcher->Registrations.last(), registeredAs);
+    EXPECT_EQ(NameOwner(item.ServiceName()), GetParam().ByWellKnownName ? ItemName() : "");
     EXPECT_EQ(dropped.size(), GetParam().Shown ? 0 : 1);
-    EXPECT_EQ(watcher->Items, GetParam().Shown ? QStringList{item.ServiceName()} : QStringList{});
+    EXPECT_EQ(watcher->Items, GetParam().Shown ? QStringList{registeredAs} : QStringList{});
     EXPECT_EQ(item.IsRegistered(), GetParam().Shown);
 }
 
@@ -602,7 +629,6 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ItemDropTest, ::testing::ValuesIn(kDropCases),
 TEST_F(StatusNotifierItemTest, MenuNeedIsRememberedForTheWatchersConnection) {
     auto gnome = std::make_unique<FakeWatcher>(NewWatcherName(), Host::NeedsMenu);
     StatusNotifierItem& item = StartItem();
-    QSignalSpy registered(&item, &StatusNotifierItem::Registered);
     QSignalSpy dropped(&item, &StatusNotifierItem::Dropped);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gnome->MenusRead.size() == 2; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
@@ -617,13 +643,28 @@ TEST_F(StatusNotifierItemTest, MenuNeedIsRememberedForTheWatchersConnection) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
     Barrier(*gnome);
     EXPECT_EQ(gnome->MenusRead, (QStringList{"", kMenu, kMenu}));
-    EXPECT_EQ(gnome->Items, QStringList{item.ServiceName()});
+    EXPECT_EQ(gnome->Registrations.last(), ItemName());
+    EXPECT_EQ(gnome->Items, QStringList{ItemName()});
 
-    // Another watcher has not shown it needs one.
+    // Withdrawn, the item tells the watcher that holds it by the
+    // connection's name that it may hide it; offered again, it shows.
+    SignalRecorder recorder(*FHostBus, ItemName());
+    NameOwner(item.ServiceName()); // the host's subscription is in place once this is answered
+    item.SetOffered(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.Names.isEmpty(); }, kWaitMs));
+    item.SetOffered(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Names.size() == 2; }, kWaitMs));
+    EXPECT_EQ(recorder.Names, (QStringList{"NewStatus Passive", "NewStatus Active"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gnome->MenusRead.size() == 4; }, kWaitMs));
+    EXPECT_EQ(gnome->MenusRead.last(), kMenu);
+
+    // Another watcher has not shown it needs one, and gets the item under
+    // its well-known name.
     gnome->Leave();
     auto panel = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Shows);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->MenusRead.size() == 1; }, kWaitMs));
     EXPECT_EQ(panel->MenusRead, QStringList{""});
+    EXPECT_EQ(panel->Registrations, QStringList{item.ServiceName()});
     EXPECT_FALSE(item.OffersMenu());
     EXPECT_TRUE(dropped.isEmpty());
 }
@@ -652,14 +693,9 @@ TEST_F(StatusNotifierItemTest, GivesUpOnADroppingWatcherUntilTheOwnerChanges) {
     QSignalSpy registered(&item, &StatusNotifierItem::Registered);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dropped.size() == 1; }, kWaitMs));
 
-    // Offered anew, the item still tries no more with that owner. Once the
-    // name is the item's again and the item has answered a call that came
-    // after, it has decided; then the watcher has had all it was sent.
+    // Offered anew, the item still tries no more with that owner.
     item.SetOffered(false);
     item.SetOffered(true);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return NameOwner(item.ServiceName()) == ItemName(); }, kWaitMs));
-    Properties();
     Barrier(*refusing);
     EXPECT_EQ(refusing->Registrations.size(), 2);
 
@@ -779,6 +815,228 @@ TEST_F(StatusNotifierItemTest, HostsActivationTokenServesTheNextWindowOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ItemClickTest, ::testing::ValuesIn(kClickCases),
                          [](const auto& info) { return std::string(info.param.Method); });
+
+// The menu, as GNOME's extension reads and drives it.
+struct MenuLanguageCase {
+    const char* Name;
+    bool German;
+    QString Information;
+
+    friend void PrintTo(const MenuLanguageCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+const MenuLanguageCase kMenuLanguageCases[] = {
+    {"German", true, "Informationen …"},
+    {"English", false, "Information …"},
+};
+
+class MenuLanguageTest : public StatusNotifierItemTest,
+                         public ::testing::WithParamInterface<MenuLanguageCase> {};
+
+TEST_P(MenuLanguageTest, ShowsTheTextInactiveASeparatorAndTheInformationEntry) {
+    GermanUI = GetParam().German;
+    StatusNotifierItem& item = StartItem();
+    // An underscore in a menu label marks an access key; the text keeps its own.
+    item.SetToolTipTitle(QStringLiteral("Zeit für_Kaffee"));
+    const QString label = QStringLiteral("Zeit für__Kaffee");
+
+    const QDBusMessage layoutReply = MenuCall(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    ASSERT_EQ(layoutReply.type(), QDBusMessage::ReplyMessage)
+        << qPrintable(layoutReply.errorMessage());
+    DBusMenuLayout root;
+    layoutReply.arguments().value(1).value<QDBusArgument>() >> root;
+    EXPECT_EQ(root.Id, 0);
+    EXPECT_EQ(root.Properties.value("children-display").toString(), "submenu");
+    ASSERT_EQ(root.Children.size(), 3);
+    EXPECT_EQ(root.Children[0].Properties, (QVariantMap{{"label", label}, {"enabled", false}}));
+    EXPECT_EQ(root.Children[1].Properties, (QVariantMap{{"type", "separator"}}));
+    EXPECT_EQ(root.Children[2].Properties, (QVariantMap{{"label", GetParam().Information}}));
+
+    // What the extension asks for the entries it adds, and one at a time.
+    const QDBusMessage groupReply =
+        MenuCall(QStringLiteral("GetGroupProperties"),
+                 {QVariant::fromValue(QList<int>{1, 3}), QStringList{"label"}});
+    DBusMenuPropertiesList group;
+    groupReply.arguments().value(0).value<QDBusArgument>() >> group;
+    ASSERT_EQ(group.size(), 2);
+    EXPECT_EQ(group[0].Id, 1);
+    EXPECT_EQ(group[0].Properties, (QVariantMap{{"label", label}}));
+    EXPECT_EQ(group[1].Properties, (QVariantMap{{"label", GetParam().Information}}));
+    EXPECT_EQ(MenuCall(QStringLiteral("GetProperty"), {3, QStringLiteral("label")})
+                  .arguments()
+                  .value(0)
+                  .value<QDBusVariant>()
+                  .variant()
+                  .toString(),
+              GetParam().Information);
+    // Nothing changes before it shows.
+    EXPECT_EQ(MenuCall(QStringLiteral("AboutToShow"), {0}).arguments().value(0), QVariant(false));
+
+    const QDBusMessage version = CallAndWait(
+        *FHostBus, QDBusMessage::createMethodCall(ItemName(), StatusNotifierItem::MenuPath,
+                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                  QStringLiteral("Get"))
+                       << kMenuInterface << QStringLiteral("Version"));
+    EXPECT_EQ(version.arguments().value(0).value<QDBusVariant>().variant().toUInt(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MenuLanguageTest, ::testing::ValuesIn(kMenuLanguageCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct MenuEventCase {
+    const char* Name;
+    QString Method;
+    QVariantList Arguments;
+    int Activations;
+    // EventGroup's answer: the entries that are not there; or for Event,
+    // whether the call is refused.
+    QList<int> Errors;
+    bool Refused;
+
+    friend void PrintTo(const MenuEventCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+QVariantList Event(int id, const QString& name) {
+    return {id, name, QVariant::fromValue(QDBusVariant(0)), 0u};
+}
+
+const MenuEventCase kMenuEventCases[] = {
+    {"InformationClicked", "Event", Event(3, "clicked"), 1, {}, false},
+    {"TextClicked", "Event", Event(1, "clicked"), 0, {}, false},
+    {"InformationHovered", "Event", Event(3, "hovered"), 0, {}, false},
+    {"MenuOpened", "Event", Event(0, "opened"), 0, {}, false},
+    {"NoSuchEntry", "Event", Event(9, "clicked"), 0, {}, true},
+    {"GroupWithNoSuchEntry",
+     "EventGroup",
+     {QVariant::fromValue(DBusMenuEventList{{3, "clicked", QDBusVariant(0), 0},
+                                            {9, "clicked", QDBusVariant(0), 0}})},
+     1,
+     {9},
+     false},
+};
+
+class MenuEventTest : public StatusNotifierItemTest,
+                      public ::testing::WithParamInterface<MenuEventCase> {};
+
+TEST_P(MenuEventTest, OnlyTheInformationEntryActivatesTheClock) {
+    StatusNotifierItem& item = StartItem();
+    QSignalSpy activated(&item, &StatusNotifierItem::Activated);
+
+    const QDBusMessage reply = MenuCall(GetParam().Method, GetParam().Arguments);
+
+    EXPECT_EQ(reply.type() == QDBusMessage::ErrorMessage, GetParam().Refused)
+        << qPrintable(reply.errorMessage());
+    EXPECT_EQ(activated.size(), GetParam().Activations);
+    if (GetParam().Method == "EventGroup") {
+        EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().value(0)), GetParam().Errors);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, MenuEventTest, ::testing::ValuesIn(kMenuEventCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Records the menu's ItemsPropertiesUpdated as a host hears it.
+class MenuRecorder : public QObject {
+    Q_OBJECT
+public:
+    MenuRecorder(QDBusConnection host, const QString& item) {
+        host.connect(item, StatusNotifierItem::MenuPath, kMenuInterface,
+                     QStringLiteral("ItemsPropertiesUpdated"), this, SLOT(Heard(QDBusMessage)));
+    }
+    QList<DBusMenuPropertiesList> Updates;
+
+public slots:
+    void Heard(const QDBusMessage& message) {
+        DBusMenuPropertiesList updated;
+        message.arguments().value(0).value<QDBusArgument>() >> updated;
+        Updates << updated;
+    }
+};
+
+TEST_F(StatusNotifierItemTest, MenuTextFollowsEveryNewTitle) {
+    StatusNotifierItem& item = StartItem();
+    MenuRecorder recorder(*FHostBus, ItemName());
+    const auto lastHeard = [&] {
+        return recorder.Updates.isEmpty() || recorder.Updates.last().isEmpty()
+                   ? QString()
+                   : recorder.Updates.last().last().Properties.value("label").toString();
+    };
+    // The host's subscription takes effect some time after it is asked for:
+    // new texts until the host hears one, then one more, after which it has
+    // heard all that came before.
+    int probe = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            item.SetToolTipTitle(QString::number(++probe));
+            return !recorder.Updates.isEmpty();
+        },
+        kWaitMs));
+    item.SetToolTipTitle(QStringLiteral("sync"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastHeard() == "sync"; }, kWaitMs));
+    recorder.Updates.clear();
+
+    item.SetToolTipTitle(QStringLiteral("Mittag_essen"));
+    item.SetToolTipTitle(QStringLiteral("Mittag_essen"));
+    item.SetToolTipTitle(QStringLiteral("Kaffee"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastHeard() == "Kaffee"; }, kWaitMs));
+
+    ASSERT_EQ(recorder.Updates.size(), 2);
+    ASSERT_EQ(recorder.Updates[0].size(), 1);
+    EXPECT_EQ(recorder.Updates[0][0].Id, 1);
+    EXPECT_EQ(recorder.Updates[0][0].Properties, (QVariantMap{{"label", "Mittag__essen"}}));
+    EXPECT_EQ(recorder.Updates[1][0].Properties, (QVariantMap{{"label", "Kaffee"}}));
+    const QDBusMessage layout = MenuCall(QStringLiteral("GetLayout"), {1, 0, QStringList{"label"}});
+    DBusMenuLayout entry;
+    layout.arguments().value(1).value<QDBusArgument>() >> entry;
+    EXPECT_EQ(entry.Properties.value("label").toString(), "Kaffee");
+}
+
+// The tray icon hands the token of the host's click on to the window that
+// click opens, whichever of the item's ways the click came.
+struct TrayTokenCase {
+    const char* Name;
+    QString Interface;
+    QString Method;
+    QVariantList Arguments;
+    TTrayIcon::Event Event;
+
+    friend void PrintTo(const TrayTokenCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+const TrayTokenCase kTrayTokenCases[] = {
+    {"Activate", kItemInterface, "Activate", {5, 6}, TTrayIcon::Event::LeftButtonUp},
+    {"ContextMenu", kItemInterface, "ContextMenu", {5, 6}, TTrayIcon::Event::RightButtonUp},
+    {"MenuEntry", kMenuInterface, "Event", Event(3, "clicked"), TTrayIcon::Event::LeftButtonUp},
+};
+
+class TrayTokenTest : public StatusNotifierItemTest,
+                      public ::testing::WithParamInterface<TrayTokenCase> {};
+
+TEST_P(TrayTokenTest, ClickReachesTheClockWithTheHostsToken) {
+    FakeWatcher watcher(NewWatcherName(), Host::Takes);
+    TTrayIcon tray(nullptr, *FItemBus);
+    QSignalSpy messages(&tray, &TTrayIcon::Message);
+    tray.Add(Picture(qRgb(1, 2, 3), qRgb(4, 5, 6)), QStringLiteral("Mittag"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.Registrations.isEmpty(); }, kWaitMs));
+    HostCall(kItemInterface, QStringLiteral("ProvideXdgActivationToken"),
+             {QStringLiteral("kwin-7")});
+
+    QDBusMessage click = QDBusMessage::createMethodCall(ItemName(),
+                                                        GetParam().Interface == kMenuInterface
+                                                            ? StatusNotifierItem::MenuPath
+                                                            : StatusNotifierItem::ItemPath,
+                                                        GetParam().Interface, GetParam().Method);
+    click.setArguments(GetParam().Arguments);
+    CallAndWait(*FHostBus, click);
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0][0].value<TTrayIcon::Event>(), GetParam().Event);
+    EXPECT_EQ(tray.TakeActivationToken(), "kwin-7");
+    EXPECT_EQ(tray.TakeActivationToken(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, TrayTokenTest, ::testing::ValuesIn(kTrayTokenCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The tray icon itself, on a platform without XEmbed (the offscreen one).
 class NoTrayNoticeTest : public StatusNotifierItemTest {

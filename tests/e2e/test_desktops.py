@@ -5,16 +5,23 @@ items (the icon stays in tint2), xfwm4 with xfce4-panel (X11; its
 notification area is both a StatusNotifierItem host and an XEmbed tray, and
 the icon is the program's own window there too), headless sway with waybar
 (Wayland, StatusNotifierItem), i3 with i3bar (X11, XEmbed, under a window
-manager that tells nothing of its frames) and KDE Plasma (X11,
-StatusNotifierItem, with xembedsniproxy beside the panel). Every check runs
-on every desktop: one test class per desktop, one test method per check."""
+manager that tells nothing of its frames), KDE Plasma (X11,
+StatusNotifierItem, with xembedsniproxy beside the panel) and headless GNOME
+Shell with its AppIndicator extension (Wayland, StatusNotifierItem with a
+menu). Every check runs on every desktop: one test class per desktop, one
+test method per check; where a desktop shows things its own way (GNOME: a
+menu instead of a tooltip), its class checks them that way."""
 
 import os
+import pathlib
 import signal
+import tempfile
 import time
 import unittest
 
 from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo
+from rig.fakeclock import SettableClock
+from rig.gnome import GnomeDesktop, have_gnome_shell
 from rig.plasma import PlasmaDesktop
 from rig.popups import DIALOG_CLIENT_SIZE, place_beside_pointer
 from rig.sni import ItemCallMonitor, ItemReader, KdedWatcher
@@ -31,6 +38,8 @@ AWAY = (640, 500)
 EARLY_START = 10
 # How long a click that must open nothing is watched.
 NOTHING_OPENS_WATCH = 3
+# How long an icon that must stay is watched.
+ICON_STAYS_WATCH = 5
 # How long the icon is watched after a watcher that nobody draws came: longer
 # than the clock waits for a host to read its item.
 UNSEEN_ITEM_WATCH = 5
@@ -50,15 +59,22 @@ class DesktopChecks:
     def before_the_clock(self):
         """What else runs on the desktop before the clock starts."""
 
-    def start(self, start_panel=True):
+    def start(self, start_panel=True, clock=None, extra_env=None):
+        """The desktop, and the clock on it at START_TIME, or standing where
+        `clock` (rig.fakeclock.SettableClock) stands; `extra_env` as for
+        rig.program.Program.start."""
         self.desktop = self.enterContext(self.make_desktop(start_panel))
         self.panel = self.desktop.panel
         self.before_the_clock()
         self.hands = HandPictures()
         folder = self.hands.write(self.desktop.tmp / "pictures", schedule=SCHEDULE)
         self.face = self.hands.face(POSITION)
-        self.program = pendalo.start(self.desktop, folder=folder, lang="de_DE.UTF-8",
-                                     fake_time=START_TIME)
+        if clock is None:
+            self.program = pendalo.start(self.desktop, folder=folder, lang="de_DE.UTF-8",
+                                         fake_time=START_TIME, extra_env=extra_env)
+        else:
+            self.program = pendalo.start(self.desktop, folder=folder, lang="de_DE.UTF-8",
+                                         extra_env=clock.environment() | (extra_env or {}))
 
     def wait_for_face(self, timeout=20):
         self.desktop.move(*AWAY)
@@ -279,6 +295,118 @@ class I3I3barTest(DesktopChecks, unittest.TestCase):
         except AssertionError as error:
             raise AssertionError(
                 f"{error}\nouter frame seen last: {seen} for the pointer at {point}") from None
+
+
+@unittest.skipUnless(have_gnome_shell(), "GNOME Shell is not installed")
+class GnomeShellTest(DesktopChecks, unittest.TestCase):
+    """GNOME's AppIndicator extension shows the item's menu on a click and
+    never a tooltip: the schedule text is the menu's first entry, and the
+    dialog opens from the menu's "Informationen …" or on a double click.
+    The panel killed and started again is the extension switched off and on,
+    and the clock started before the panel one started before the extension
+    is switched on. The shell places new windows itself on Wayland, so where
+    the dialog opens is not checked here."""
+
+    def make_desktop(self, start_panel):
+        return GnomeDesktop(start_panel=start_panel)
+
+    def test_icon_shows_the_face_of_the_time(self):
+        # The extension drops an item that has no menu a second or two after
+        # showing it, and the clock learns so from its first item: once the
+        # icon has its menu, it must stay.
+        self.start()
+        self.panel.wait_for_icon(self.program)
+
+        place = self.wait_for_face()
+
+        self.assertEqual(place[2:], self.face.size)
+        self.assertEqual(self.panel.icon_count(self.program), 1)
+        hold(lambda: self.panel.icon_place(self.program), ICON_STAYS_WATCH,
+             "the icon in the top bar")
+
+    def test_tooltip_shows_the_schedule_text(self):
+        folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
+        clock = SettableClock(folder, "2026-12-15 10:17:59")
+        self.start(clock=clock)
+        self.panel.click_icon(self.program, button=3)
+
+        # The first minute tick, a second after the start, brings the text.
+        text, separator, information = self.program.wait_until(
+            lambda: (entries := self.panel.wait_for_menu(self.program))[0]["label"] == MINUTE_TEXT
+            and entries, 20, f"the menu's first entry to read {MINUTE_TEXT!r}")
+
+        self.assertEqual((text["label"], text["sensitive"]), (MINUTE_TEXT, False))
+        self.assertTrue(separator["separator"])
+        self.assertEqual((information["label"], information["sensitive"]),
+                         ("Informationen …", True))
+        # Kept current while the menu is open: an earlier minute, an earlier text.
+        clock.set("2026-12-15 10:05:59")
+        self.program.wait_until(
+            lambda: self.panel.menu_entries(self.program)[0]["label"] == "Guten Morgen", 20,
+            "the menu's first entry to follow the schedule")
+
+    def test_left_and_right_buttons_open_the_dialog_and_the_middle_one_nothing(self):
+        self.start()
+        self.panel.wait_for_icon(self.program)
+
+        self.panel.click_icon(self.program, button=2)
+        hold(lambda: not self.dialogs() and not self.panel.menu_open(self.program),
+             NOTHING_OPENS_WATCH, "no dialog and no menu after the middle button")
+
+        with self.subTest("double click"):
+            x, y, width, height = self.panel.wait_for_icon(self.program)
+            self.desktop.click(x + width // 2, y + height // 2, count=2)
+            self.close_dialog("a double click")
+        for button, name in ((1, "left"), (3, "right")):
+            with self.subTest(button=name):
+                self.panel.click_icon(self.program, button=button)
+                self.panel.choose(self.program, "Informationen …")
+                self.close_dialog(f"the menu's entry after the {name} button")
+
+    def test_dialog_is_activated_with_the_shells_token(self):
+        # The extension hands the item an activation token before Activate.
+        # The dialog a double click opens is activated with it: on Wayland
+        # through xdg-activation (seen in the program's protocol log), under
+        # Xwayland as its startup id, which the shell holds for the window.
+        self.start(extra_env=None if self.desktop_is_x11 else {"WAYLAND_DEBUG": "1"})
+        calls = ItemCallMonitor(self.desktop)
+        x, y, width, height = self.panel.wait_for_icon(self.program)
+
+        self.desktop.click(x + width // 2, y + height // 2, count=2)
+
+        dialog = self.close_dialog("a double click")
+        tokens = calls.tokens()
+        self.assertTrue(tokens, f"no token came; the item's calls: {calls.calls()}")
+        if self.desktop_is_x11:
+            self.assertEqual(dialog.startup_id, tokens[-1])
+        else:
+            activations = [line for line in self.program.output().splitlines()
+                           if "xdg_activation_v1@" in line and ".activate(" in line]
+            self.assertTrue(any(f'.activate("{tokens[-1]}", ' in line for line in activations),
+                            f"the token {tokens[-1]!r}; the program's activations: {activations}")
+
+    desktop_is_x11 = False
+
+    def close_dialog(self, after):
+        """Waits for the dialog, closes it and returns the window it was."""
+        (dialog,) = self.program.wait_until(self.dialogs, 20, f"the dialog after {after}")
+        self.assertEqual(dialog.x11, self.desktop.xwayland, "the dialog's kind of client")
+        self.desktop.close_window(dialog)
+        self.program.wait_until(lambda: not self.dialogs(), 20, "the dialog to close")
+        return dialog
+
+
+@unittest.skipUnless(have_gnome_shell(), "GNOME Shell is not installed")
+class GnomeShellXwaylandTest(GnomeShellTest):
+    """The same GNOME, with the clock as an X11 client of the shell's
+    Xwayland: the shell is then also the XEmbed tray (the extension's legacy
+    tray, clicks only, no hover), and the item with its menu is still the
+    icon."""
+
+    desktop_is_x11 = True
+
+    def make_desktop(self, start_panel):
+        return GnomeDesktop(start_panel=start_panel, xwayland=True)
 
 
 if __name__ == "__main__":

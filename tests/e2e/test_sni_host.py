@@ -18,6 +18,8 @@ MINUTE_TEXT = "Zeit für Kaffee"
 POINTER = (600, 500)
 # How long a call that must open nothing is watched.
 NOTHING_OPENS_WATCH = 3
+# A startup id as KDE makes them: host name, process, a number, the time.
+ACTIVATION_TOKEN = "desktop;4242;1;0_TIME123456"
 
 
 def pixmap_differences(pixmap, face):
@@ -82,6 +84,25 @@ class StatusNotifierHostTest(unittest.TestCase):
 
                 window = dialog.wait_shown(where=where)
                 self.assertEqual((window.width, window.height), DIALOG_CLIENT_SIZE)
+                self.desktop.x.request_close(window.id)
+                dialog.wait_hidden()
+
+    def test_dialog_is_mapped_with_the_hosts_activation_token(self):
+        # Plasma hands the item a token before each click; the dialog that
+        # click opens carries it as its startup id when it is mapped, which
+        # lets the window manager give it the focus. A click without one
+        # leaves none behind.
+        dialog = InfoDialog(self.desktop, self.program)
+        self.desktop.input.move(*POINTER)
+        for token in (ACTIVATION_TOKEN, None):
+            with self.subTest(token=token):
+                if token:
+                    self.host.provide_activation_token(self.item, token)
+
+                self.host.activate(self.item, 10, 10)
+
+                window = dialog.wait_shown()
+                self.assertEqual(self.desktop.x.startup_id(window.id), token)
                 self.desktop.x.request_close(window.id)
                 dialog.wait_hidden()
 

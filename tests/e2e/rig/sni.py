@@ -77,9 +77,15 @@ class ItemReader:
         return self._property(WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, prop)
 
     def items(self):
-        """Registered items as (bus name, object path)."""
+        """Registered items as (bus name, object path). Watchers write an
+        item as its bus name, followed by its path ("name/path") or, GNOME's
+        extension, by "@" and its path."""
         found = []
         for item in self.watcher_property("RegisteredStatusNotifierItems"):
+            name, at, path = item.partition("@/")
+            if at:
+                found.append((name, "/" + path))
+                continue
             slash = item.find("/")
             found.append((item, ITEM_PATH) if slash < 0 else (item[:slash], item[slash:]))
         return found
@@ -144,6 +150,12 @@ class ItemReader:
     def context_menu(self, item, x, y):
         """What a host does on a click with the secondary button."""
         self._call(item[0], item[1], ITEM_INTERFACE, "ContextMenu", GLib.Variant("(ii)", (x, y)))
+
+    def provide_activation_token(self, item, token):
+        """What Plasma does before each click: hands the item a token for the
+        window the click may open."""
+        self._call(item[0], item[1], ITEM_INTERFACE, "ProvideXdgActivationToken",
+                   GLib.Variant("(s)", (token,)))
 
     def secondary_activate(self, item, x, y):
         """What a host does on a click with the middle button."""
@@ -247,3 +259,8 @@ class ItemCallMonitor:
         """Names of the item methods called so far, in order."""
         return [name for name in re.findall(r"member=(\w+)", self.desktop.log(self.label))
                 if name not in self._SKIP]
+
+    def tokens(self):
+        """The activation tokens handed to items so far (ProvideXdgActivationToken), in order."""
+        return re.findall(r'member=ProvideXdgActivationToken\n\s*string "([^"]*)"',
+                          self.desktop.log(self.label))

@@ -195,6 +195,15 @@ class X11:
             return None
         return [self._d.get_atom_name(atom) for atom in prop.value]
 
+    def startup_id(self, wid):
+        """The window's startup id (_NET_STARTUP_ID), or None."""
+        win = self._d.create_resource_object("window", wid)
+        try:
+            prop = win.get_full_property(self.atom("_NET_STARTUP_ID"), self.atom("UTF8_STRING"))
+        except xerror.BadWindow:
+            return None
+        return bytes(prop.value).decode() if prop is not None else None
+
     def frame_extents(self, wid):
         """(left, right, top, bottom) of the frame around client window wid
         from _NET_FRAME_EXTENTS, or None while the manager has set none."""

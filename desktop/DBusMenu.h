@@ -1,0 +1,94 @@
+#pragma once
+// The tray icon's menu, for the hosts that show an item's menu instead of
+// reporting clicks (GNOME's AppIndicator extension): a com.canonical.dbusmenu
+// object of our own. It holds three entries: the schedule text of the
+// minute, inactive, since that host never shows a tooltip; a separator; and
+// "Information …", which opens the information dialog as a click on the icon
+// does elsewhere.
+//
+// The layout never changes; the text of the first entry does, every minute,
+// and hosts hear of it through ItemsPropertiesUpdated.
+
+#include <QDBusArgument>
+#include <QDBusContext>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// An entry and its children as GetLayout returns it (D-Bus (ia{sv}av)).
+struct DBusMenuLayout {
+    int Id = 0;
+    QVariantMap Properties;
+    QList<DBusMenuLayout> Children;
+};
+
+// An entry's properties (D-Bus (ia{sv})), and the names of properties an
+// entry lost (D-Bus (ias)).
+struct DBusMenuProperties {
+    int Id = 0;
+    QVariantMap Properties;
+};
+using DBusMenuPropertiesList = QList<DBusMenuProperties>;
+struct DBusMenuRemoved {
+    int Id = 0;
+    QStringList Names;
+};
+using DBusMenuRemovedList = QList<DBusMenuRemoved>;
+
+// One event of EventGroup (D-Bus (isvu)).
+struct DBusMenuEvent {
+    int Id = 0;
+    QString Name;
+    QDBusVariant Data;
+    uint Timestamp = 0;
+};
+using DBusMenuEventList = QList<DBusMenuEvent>;
+
+Q_DECLARE_METATYPE(DBusMenuLayout)
+Q_DECLARE_METATYPE(DBusMenuProperties)
+Q_DECLARE_METATYPE(DBusMenuRemoved)
+Q_DECLARE_METATYPE(DBusMenuEvent)
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayout& layout);
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayout& layout);
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuProperties& entry);
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuProperties& entry);
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuRemoved& entry);
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuRemoved& entry);
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event);
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event);
+
+// The context of a call is the adaptor's parent's: Qt looks for it there.
+class DBusMenu : public QObject, protected QDBusContext {
+    Q_OBJECT
+public:
+    // The entries' ids.
+    enum Entry { Root = 0, Text = 1, Separator = 2, Information = 3 };
+
+    // The entry texts follow GermanUI as it is when the menu is made.
+    explicit DBusMenu(QObject* parent);
+
+    // The first entry's text; hosts hear of a change.
+    void SetText(const QString& text);
+
+    // The entries below `id`, `depth` levels deep (-1: all), with the
+    // named properties (none named: all).
+    DBusMenuLayout Layout(int id, int depth, const QStringList& names) const;
+    // An entry's properties, or an empty map for an entry that is not there.
+    QVariantMap Properties(int id, const QStringList& names = {}) const;
+    // A host's event on an entry; false for an entry that is not there.
+    bool Event(int id, const QString& name);
+
+signals:
+    // The information entry was chosen, at this pointer position.
+    void InformationChosen(QPoint position);
+
+private:
+    friend class DBusMenuAdaptor;
+    class DBusMenuAdaptor* FAdaptor;
+    QString FText;
+    QString FInformation;
+};
