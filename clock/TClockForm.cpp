@@ -97,6 +97,7 @@ void TClockForm::FormCreate() {
     const bool preview = Application->ParamCount() > 0;
     if (!preview)
         FPosition = DialPositionNow();
+    FTipText = Application->Title();
     BuildClockIcon();
     if (preview)
         return;
@@ -120,7 +121,7 @@ void TClockForm::FormCreate() {
             RunHandler([&] { WMTrayIcon(event, pointer); });
         },
         Qt::QueuedConnection);
-    FTrayIcon->Add(TrayPicture(), Shown(Application->Title()));
+    FTrayIcon->Add(TrayPicture(), Shown(FTipText));
 }
 
 void TClockForm::FormDestroy() {
@@ -141,11 +142,14 @@ void TClockForm::TimerTimer() {
     FPosition = DialPositionNow();
     const std::string text = TextForNow();
     Application->SetTitle(text);
+    FTipText = Application->Title();
     if (ToolTipForm)
-        ToolTipForm->SetTipText(Application->Title());
+        ToolTipForm->SetTipText(FTipText);
     BuildClockIcon();
+    // A host that draws its own tooltip gets what our tooltip window shows,
+    // a picture report included.
     if (FTrayIcon)
-        FTrayIcon->Modify(TrayPicture(), Shown(Application->Title()));
+        FTrayIcon->Modify(TrayPicture(), Shown(FTipText));
     Timer->setInterval(TickIntervalOf(LocalTimeNow()));
 }
 
@@ -194,6 +198,7 @@ bool TClockForm::LoadHandPicture(TImage* control, char letter, std::int32_t& rem
 }
 
 void TClockForm::ReportTip(const std::string& text) {
+    FTipText = text;
     if (ToolTipForm)
         ToolTipForm->SetTipText(text);
     else

@@ -88,6 +88,8 @@ private:
     // The face last composed, as the icon shows it; null until one was.
     QImage FFace;
     std::optional<std::string> FPendingTip;
+    // The tooltip's text of this tick: the schedule's, or a picture report.
+    std::string FTipText;
 };
 
 // The program's clock window; empty before it is created.

@@ -106,6 +106,19 @@ class StatusNotifierHostTest(unittest.TestCase):
                 self.desktop.x.request_close(window.id)
                 dialog.wait_hidden()
 
+    def test_a_missing_hand_picture_is_reported_in_the_items_tooltip(self):
+        # The host's tooltip stands in for our own tooltip window, so it
+        # carries what that window would show: the picture's report, not the
+        # schedule's text.
+        folder = self.hands.write(self.desktop.tmp / "without-m15", schedule=SCHEDULE,
+                                  omit=("m15.bmp",))
+        program = pendalo.start(self.desktop, folder=folder, lang="de_DE.UTF-8",
+                                fake_time=START_TIME)
+        item = self.host.wait_for_item(program)
+
+        program.wait_until(lambda: self.host.tooltip_title(item) == "m15.bmp nicht gefunden", 20,
+                           "the item's tooltip to report the missing picture")
+
     def test_middle_button_opens_nothing(self):
         self.desktop.input.move(*POINTER)
 
