@@ -49,10 +49,6 @@ class DesktopChecks:
     """What a user must meet on every desktop. A subclass says how its
     desktop is made (`make_desktop(start_panel)`)."""
 
-    # A panel that shows a menu of its own on the right button and tells the
-    # item nothing, so that no item can open the dialog there.
-    panel_keeps_right_button = False
-
     def make_desktop(self, start_panel):
         raise NotImplementedError
 
@@ -136,16 +132,6 @@ class DesktopChecks:
 
                 self.panel.click_icon(self.program, button=button)
 
-                if button == 3 and self.panel_keeps_right_button:
-                    # The panel opens a menu of its own and tells the item
-                    # nothing; should it ever call the item, this fails and
-                    # the desktop joins the others.
-                    hold(lambda: not self.dialogs(), NOTHING_OPENS_WATCH,
-                         "no dialog where the panel keeps the right button")
-                    self.assertEqual(calls.calls()[seen_before:], [],
-                                     f"{self.panel.kind} now calls the item on the right button")
-                    self.desktop.input.key("Escape")
-                    continue
                 try:
                     (dialog,) = self.program.wait_until(self.dialogs, 20,
                                                         f"the dialog after the {name} button")

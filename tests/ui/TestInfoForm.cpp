@@ -84,8 +84,9 @@ TEST(InfoForm, CaptionsEndAtACommonRightEdgeAndKeepClearOfTheLeftEdge) {
 
         const int shift = form.width() - 287;
         EXPECT_EQ(form.height(), 184);
-        if (german)
+        if (german) {
             EXPECT_EQ(shift, 0);
+        }
         int leftmost = form.width();
         for (const TLabel* caption : {form.Name, form.Adresse, form.Telefon, form.Telefax,
                                       form.eMail, form.Internet, form.Compiler, form.Release}) {
@@ -93,8 +94,9 @@ TEST(InfoForm, CaptionsEndAtACommonRightEdgeAndKeepClearOfTheLeftEdge) {
             leftmost = std::min(leftmost, caption->x());
         }
         EXPECT_GE(leftmost, TInfoForm::Margin);
-        if (shift > 0)
+        if (shift > 0) {
             EXPECT_EQ(leftmost, TInfoForm::Margin);
+        }
         for (const TLabel* value :
              {form.NameTxt, form.StrasseTxt, form.OrtTxt, form.TelefonRegionTxt, form.eMailTxt,
               form.InternetTxt, form.CompilerTxt, form.ReleaseTxt})
