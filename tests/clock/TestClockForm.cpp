@@ -415,6 +415,70 @@ TEST_F(ClockFormTest, WatchThatCannotBeSetUpIsSaidOnceAndTheClockRuns) {
     EXPECT_EQ(watchLines, 1) << said;
 }
 
+// Both changes of daylight saving time in 2027 in Berlin, with the real
+// conversion of a faked moment: the tick after the change shows the new hour
+// and its text, and the ticks stay 50 ms after the full minute.
+struct SummerTimeCase {
+    const char* Name;
+    std::chrono::sys_days Day; // the change comes at 01:00 UTC
+    const char* ShownBefore;
+    int HourBefore;
+    const char* TitleBefore;
+    const char* ShownAfter;
+    int HourAfter;
+    const char* TitleAfter;
+    friend void PrintTo(const SummerTimeCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+class SummerTimeTest : public ClockFormTest, public ::testing::WithParamInterface<SummerTimeCase> {
+protected:
+    ZoneVariable berlin{"Europe/Berlin"};
+};
+
+using namespace std::chrono_literals;
+
+const SummerTimeCase kSummerTimeCases[] = {
+    // 01:59 CET, then 03:00 CEST.
+    {"SpringForward", std::chrono::sys_days{2027y / std::chrono::March / 28}, "02:00", 2, "Eins",
+     "03:00", 3, "Drei"},
+    // 02:59 CEST, then 02:00 CET.
+    {"FallBack", std::chrono::sys_days{2027y / std::chrono::October / 31}, "03:00", 3, "Halb drei",
+     "02:00", 2, "Zwei"},
+};
+
+TEST_P(SummerTimeTest, TickAfterTheChangeShowsTheNewHour) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin"))
+        << "the zone data (Debian package tzdata) is missing";
+    const SummerTimeCase& row = GetParam();
+    std::ofstream("Pendalo.Txt") << "01:00 Eins\n02:00 Zwei\n02:30 Halb drei\n03:00 Drei\n";
+    // The regular tick of the minute before the change.
+    auto now = std::chrono::system_clock::time_point(row.Day + 59min + 50ms);
+    SetLocalClockForTesting([&] { return LocalTimeAt(now); });
+    Create(false);
+    auto tick = [&] {
+        QMetaObject::invokeMethod(clock->Timer, "timeout", Qt::DirectConnection);
+        return std::chrono::milliseconds(clock->Timer->interval());
+    };
+
+    now += tick();
+    EXPECT_EQ(Time(), row.ShownBefore);
+    EXPECT_EQ(HourMarker(), Marker('h', row.HourBefore));
+    EXPECT_EQ(Application->Title(), row.TitleBefore);
+
+    const auto next = now + tick();
+    EXPECT_EQ(Time(), row.ShownAfter);
+    EXPECT_EQ(HourMarker(), Marker('h', row.HourAfter));
+    EXPECT_EQ(Application->Title(), row.TitleAfter);
+    const auto pastFullMinute =
+        std::chrono::duration_cast<std::chrono::milliseconds>(next.time_since_epoch()) % 1min;
+    EXPECT_GE(pastFullMinute, 48ms); // each tick may come out 1 ms short
+    EXPECT_LE(pastFullMinute, 50ms);
+    FreeSchedule();
+}
+
+INSTANTIATE_TEST_SUITE_P(Berlin2027, SummerTimeTest, ::testing::ValuesIn(kSummerTimeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
