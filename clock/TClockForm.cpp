@@ -102,6 +102,14 @@ void TClockForm::FormCreate() {
     if (preview)
         return;
 
+    // A picture that failed here was reported before the tooltip existed,
+    // and the first tick, a second later, gives the tooltip the schedule's
+    // text: the report would go unseen. So that tick tries the pictures
+    // again; one still missing is reported there and stays until the next
+    // tick, as a report made at any tick does, and one added meanwhile loads.
+    if (FPendingTip)
+        FStundeIndex = FMinuteIndex = -1;
+
     Application->ShowMainForm = false;
     Timer->start();
     // The timer runs on the monotonic clock, and the zone is read once: a
@@ -171,8 +179,13 @@ void TClockForm::BuildClockIcon() {
         ComposeFace(picture(StundeImage), picture(MinuteImage), kPictureControl);
     Uhr->SetPicture(face.Uhr);
     Maske->SetPicture(face.Maske);
-    Application->SetIcon(PictureIcon(face.Icon));
     UhrIcon->SetIconPicture(face.Icon);
+    // The face changes every fifth minute; a new application icon reaches
+    // every window of the program on the display, so it is set only then.
+    if (face.Icon != FFace) {
+        FFace = face.Icon;
+        Application->SetIcon(PictureIcon(FFace));
+    }
 }
 
 bool TClockForm::LoadHandPicture(TImage* control, char letter, std::int32_t& rememberedNumber,
@@ -203,8 +216,7 @@ void TClockForm::ReportTip(const std::string& text) {
 }
 
 QImage TClockForm::TrayPicture() const {
-    return UhrIcon->HasPicture() ? UhrIcon->Picture()
-                                 : Application->Icon().pixmap(QSize(32, 32)).toImage();
+    return !FFace.isNull() ? FFace : Application->Icon().pixmap(QSize(32, 32)).toImage();
 }
 
 std::optional<std::string> TClockForm::TakePendingTip() {
@@ -260,5 +272,5 @@ void TClockForm::WMTrayIcon(TTrayIcon::Event event, QPoint pointer) {
 void TClockForm::closeEvent(QCloseEvent* event) {
     // Closing the main window ends the program, as in preview mode.
     event->accept();
-    QCoreApplication::exit(0);
+    TApplication::Terminate();
 }

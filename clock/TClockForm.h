@@ -11,6 +11,7 @@
 #include "desktop/TTrayIcon.h"
 #include "platform/TUpDown.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QWidget>
 
@@ -40,7 +41,8 @@ public:
     TUpDown* StundeUpDown;
 
     // Brings the time field, the five pictures and the application icon up
-    // to date with the dial position.
+    // to date with the dial position. The application icon is set anew only
+    // when the face has changed.
     void BuildClockIcon();
 
     // The tray's pointer events with the pointer position in screen pixels.
@@ -70,7 +72,7 @@ private:
     bool LoadHandPicture(TImage* control, char letter, std::int32_t& rememberedNumber,
                          std::int32_t number, std::int32_t& rememberedStamp);
     void ReportTip(const std::string& text);
-    // The picture the tray shows: the composed face, or the application
+    // The picture the tray shows: the composed face, or the program's own
     // icon while no face could be composed.
     QImage TrayPicture() const;
 
@@ -86,6 +88,8 @@ private:
     std::int32_t FLastY = 0;
 
     TTrayIcon* FTrayIcon = nullptr;
+    // The face last composed, as the icon shows it; null until one was.
+    QImage FFace;
     std::optional<std::string> FPendingTip;
 };
 

@@ -14,6 +14,22 @@ include(GoogleTest)
 # time, so a build never runs test code, and the sanitizer build lists them
 # under the sanitizers too. Every Qt test main picks the offscreen platform
 # itself, so listing needs no display.
+#
+# Every unit test runs in surroundings of its own, whatever the shell that
+# started CTest holds, so that no test reaches the developer's desktop and
+# every test meets the same language: no session bus (the address names a
+# socket that never exists; a test that needs a bus starts a private one),
+# no display and no accessibility bus (the Qt suites draw offscreen), and
+# LANG pinned to C.UTF-8 with no locale variable that would win over it.
+# The same command runs the listing of the cases.
+set(PENDALO_UNIT_TEST_ENVIRONMENT
+    env -u LC_ALL -u LANGUAGE -u LC_CTYPE -u LC_NUMERIC -u LC_TIME -u LC_COLLATE
+        -u LC_MONETARY -u LC_MESSAGES -u LC_PAPER -u LC_NAME -u LC_ADDRESS -u LC_TELEPHONE
+        -u LC_MEASUREMENT -u LC_IDENTIFICATION
+        -u DISPLAY -u WAYLAND_DISPLAY -u AT_SPI_BUS_ADDRESS -u QT_QPA_PLATFORMTHEME
+        LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen
+        DBUS_SESSION_BUS_ADDRESS=unix:path=${PROJECT_BINARY_DIR}/tests/no-session-bus)
+
 function(pendalo_add_unit_test name)
   cmake_parse_arguments(ARG "QT;OWN_MAIN" "LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -29,6 +45,8 @@ function(pendalo_add_unit_test name)
   if(ARG_LOCK)
     set(_lock RESOURCE_LOCK ${ARG_LOCK})
   endif()
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${PENDALO_UNIT_TEST_ENVIRONMENT}")
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST

@@ -1,8 +1,11 @@
 #include "desktop/QuitSignals.h"
 
+#include "platform/TApplication.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,9 +14,13 @@ namespace {
 int gSignalPipe[2] = {-1, -1};
 
 void OnSignal(int) {
-    // Only async-signal-safe work here: wake the message loop.
+    // Only async-signal-safe work here: wake the message loop. The signal
+    // may come between a failing call and the look at its errno, which the
+    // write must not change.
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(gSignalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 } // namespace
 
@@ -24,7 +31,7 @@ void InstallQuitSignals() {
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char byte;
         [[maybe_unused]] const auto got = ::read(gSignalPipe[0], &byte, 1);
-        QCoreApplication::exit(0);
+        TApplication::Terminate();
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;

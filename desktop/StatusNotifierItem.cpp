@@ -1,19 +1,76 @@
 #include "desktop/StatusNotifierItem.h"
 
-#include <QDBusAbstractAdaptor>
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QtEndian>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
-const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
+// RequestName: fail at once instead of waiting in line for the name.
+constexpr uint kDoNotQueue = 4;
+constexpr uint kPrimaryOwner = 1;
+constexpr uint kAlreadyOwner = 4;
+
+// The item's interface as the bus describes it. Menu is left out: the
+// property is there only for the hosts that need it.
+const char kIntrospection[] =
+    "  <interface name=\"org.kde.StatusNotifierItem\">\n"
+    "    <property name=\"Category\" type=\"s\" access=\"read\"/>\n"
+    "    <property name=\"Id\" type=\"s\" access=\"read\"/>\n"
+    "    <property name=\"Title\" type=\"s\" access=\"read\"/>\n"
+    "    <property name=\"Status\" type=\"s\" access=\"read\"/>\n"
+    "    <property name=\"WindowId\" type=\"i\" access=\"read\"/>\n"
+    "    <property name=\"IconName\" type=\"s\" access=\"read\"/>\n"
+    "    <property name=\"IconPixmap\" type=\"a(iiay)\" access=\"read\"/>\n"
+    "    <property name=\"ToolTip\" type=\"(sa(iiay)ss)\" access=\"read\"/>\n"
+    "    <property name=\"ItemIsMenu\" type=\"b\" access=\"read\"/>\n"
+    "    <method name=\"ContextMenu\">\n"
+    "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+    "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+    "    </method>\n"
+    "    <method name=\"Activate\">\n"
+    "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+    "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+    "    </method>\n"
+    "    <method name=\"SecondaryActivate\">\n"
+    "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+    "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+    "    </method>\n"
+    "    <method name=\"Scroll\">\n"
+    "      <arg name=\"delta\" type=\"i\" direction=\"in\"/>\n"
+    "      <arg name=\"orientation\" type=\"s\" direction=\"in\"/>\n"
+    "    </method>\n"
+    "    <method name=\"ProvideXdgActivationToken\">\n"
+    "      <arg name=\"token\" type=\"s\" direction=\"in\"/>\n"
+    "    </method>\n"
+    "    <signal name=\"NewTitle\"/>\n"
+    "    <signal name=\"NewIcon\"/>\n"
+    "    <signal name=\"NewToolTip\"/>\n"
+    "    <signal name=\"NewStatus\">\n"
+    "      <arg name=\"status\" type=\"s\"/>\n"
+    "    </signal>\n"
+    "  </interface>\n";
+
+// One item per clock; the number keeps two apart in one process (tests).
+int NextInstance() {
+    static int count = 0;
+    return ++count;
+}
 } // namespace
 
 QDBusArgument& operator<<(QDBusArgument& argument, const SniPixmap& pixmap) {
@@ -57,91 +114,154 @@ SniPixmap ToSniPixmap(const QImage& picture) {
     return pixmap;
 }
 
-// The item's interface on the bus. Its properties are read by the host;
-// its signals tell the host which of them to read again.
-class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
-    Q_CLASSINFO("D-Bus Introspection",
-                "  <interface name=\"org.kde.StatusNotifierItem\">\n"
-                "    <property name=\"Category\" type=\"s\" access=\"read\"/>\n"
-                "    <property name=\"Id\" type=\"s\" access=\"read\"/>\n"
-                "    <property name=\"Title\" type=\"s\" access=\"read\"/>\n"
-                "    <property name=\"Status\" type=\"s\" access=\"read\"/>\n"
-                "    <property name=\"WindowId\" type=\"i\" access=\"read\"/>\n"
-                "    <property name=\"IconName\" type=\"s\" access=\"read\"/>\n"
-                "    <property name=\"IconPixmap\" type=\"a(iiay)\" access=\"read\"/>\n"
-                "    <property name=\"ToolTip\" type=\"(sa(iiay)ss)\" access=\"read\"/>\n"
-                "    <property name=\"ItemIsMenu\" type=\"b\" access=\"read\"/>\n"
-                "    <method name=\"ContextMenu\">\n"
-                "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
-                "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
-                "    </method>\n"
-                "    <method name=\"Activate\">\n"
-                "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
-                "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
-                "    </method>\n"
-                "    <method name=\"SecondaryActivate\">\n"
-                "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
-                "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
-                "    </method>\n"
-                "    <method name=\"Scroll\">\n"
-                "      <arg name=\"delta\" type=\"i\" direction=\"in\"/>\n"
-                "      <arg name=\"orientation\" type=\"s\" direction=\"in\"/>\n"
-                "    </method>\n"
-                "    <signal name=\"NewTitle\"/>\n"
-                "    <signal name=\"NewIcon\"/>\n"
-                "    <signal name=\"NewToolTip\"/>\n"
-                "    <signal name=\"NewStatus\">\n"
-                "      <arg name=\"status\" type=\"s\"/>\n"
-                "    </signal>\n"
-                "  </interface>\n")
-    Q_PROPERTY(QString Category READ category)
-    Q_PROPERTY(QString Id READ id)
-    Q_PROPERTY(QString Title READ title)
-    Q_PROPERTY(QString Status READ status)
-    Q_PROPERTY(int WindowId READ windowId)
-    Q_PROPERTY(QString IconName READ iconName)
-    Q_PROPERTY(SniPixmapList IconPixmap READ iconPixmap)
-    Q_PROPERTY(SniToolTip ToolTip READ toolTip)
-    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+bool NamesItem(const QString& watcherItem, const QStringList& busNames) {
+    for (const QString& name : busNames) {
+        if (name.isEmpty() || !watcherItem.startsWith(name))
+            continue;
+        if (watcherItem.size() == name.size())
+            return true;
+        const QChar next = watcherItem.at(name.size());
+        if (next == QLatin1Char('/') || next == QLatin1Char('@'))
+            return true;
+    }
+    return false;
+}
 
+// The item on the bus. It answers the host's property reads and calls by
+// hand rather than through an adaptor, because the Menu property is there
+// for some watchers and absent for others.
+class StatusNotifierItemObject : public QDBusVirtualObject {
 public:
-    explicit StatusNotifierItemAdaptor(StatusNotifierItem* item)
-        : QDBusAbstractAdaptor(item), FItem(item) {}
+    explicit StatusNotifierItemObject(StatusNotifierItem* item)
+        : QDBusVirtualObject(item), FItem(item) {}
 
-    QString category() const { return QStringLiteral("ApplicationStatus"); }
-    QString id() const { return QStringLiteral("pendalo"); }
-    QString title() const { return QStringLiteral("Pendalo"); }
-    QString status() const { return QStringLiteral("Active"); }
-    int windowId() const { return 0; }
-    // Empty, so that hosts draw the pixmap.
-    QString iconName() const { return {}; }
-    SniPixmapList iconPixmap() const { return {FItem->Pixmap()}; }
-    SniToolTip toolTip() const { return {QString(), {}, FItem->ToolTipTitle(), QString()}; }
-    bool itemIsMenu() const { return false; }
+    QString introspect(const QString&) const override { return QLatin1String(kIntrospection); }
 
-public slots:
-    void Activate(int x, int y) { emit FItem->Activated(QPoint(x, y)); }
-    void ContextMenu(int x, int y) { emit FItem->ContextMenuRequested(QPoint(x, y)); }
-    // The middle button and the wheel do nothing, as over an XEmbed icon.
-    void SecondaryActivate(int, int) {}
-    void Scroll(int, const QString&) {}
-
-signals:
-    void NewTitle();
-    void NewIcon();
-    void NewToolTip();
-    void NewStatus(const QString& status);
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.type() != QDBusMessage::MethodCallMessage)
+            return false;
+        if (message.interface() == kPropertiesInterface)
+            return Properties(message, connection);
+        if (message.interface() == kItemInterface || message.interface().isEmpty())
+            return Method(message, connection);
+        // Introspection and the rest: Qt answers.
+        return false;
+    }
 
 private:
+    static void Answer(const QDBusConnection& connection, const QDBusMessage& call,
+                       const QDBusMessage& answer) {
+        if (call.isReplyRequired())
+            connection.send(answer);
+    }
+
+    QVariantMap AllProperties() const {
+        QVariantMap all{
+            {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
+            {QStringLiteral("Id"), QStringLiteral("pendalo")},
+            {QStringLiteral("Title"), QStringLiteral("Pendalo")},
+            {QStringLiteral("Status"), QStringLiteral("Active")},
+            {QStringLiteral("WindowId"), 0},
+            // Empty, so that hosts draw the pixmap.
+            {QStringLiteral("IconName"), QString()},
+            {QStringLiteral("IconPixmap"), QVariant::fromValue(SniPixmapList{FItem->Pixmap()})},
+            {QStringLiteral("ToolTip"),
+             QVariant::fromValue(SniToolTip{QString(), {}, FItem->ToolTipTitle(), QString()})},
+            {QStringLiteral("ItemIsMenu"), false},
+        };
+        if (FItem->OffersMenu())
+            all.insert(QStringLiteral("Menu"),
+                       QVariant::fromValue(QDBusObjectPath(StatusNotifierItem::MenuPath)));
+        return all;
+    }
+
+    bool Properties(const QDBusMessage& message, const QDBusConnection& connection) {
+        const QVariantList arguments = message.arguments();
+        const QString member = message.member();
+        const QString interface = arguments.value(0).toString();
+        if (interface != kItemInterface &&
+            !(member == QLatin1String("GetAll") && interface.isEmpty())) {
+            Answer(connection, message,
+                   message.createErrorReply(QDBusError::UnknownInterface,
+                                            QStringLiteral("No such interface: ") + interface));
+            return true;
+        }
+        if (member == QLatin1String("GetAll") && message.signature() == QLatin1String("s")) {
+            FItem->PictureRead();
+            Answer(connection, message, message.createReply(QVariant(AllProperties())));
+        } else if (member == QLatin1String("Get") && message.signature() == QLatin1String("ss")) {
+            const QString name = arguments.value(1).toString();
+            const QVariantMap all = AllProperties();
+            const auto found = all.constFind(name);
+            if (found == all.constEnd()) {
+                Answer(connection, message,
+                       message.createErrorReply(QDBusError::UnknownProperty,
+                                                QStringLiteral("No such property: ") + name));
+                return true;
+            }
+            if (name == QLatin1String("IconPixmap"))
+                FItem->PictureRead();
+            Answer(connection, message,
+                   message.createReply(QVariant::fromValue(QDBusVariant(*found))));
+        } else if (member == QLatin1String("Set")) {
+            Answer(connection, message,
+                   message.createErrorReply(QDBusError::PropertyReadOnly,
+                                            QStringLiteral("The item's properties are read-only")));
+        } else {
+            Answer(connection, message,
+                   message.createErrorReply(QDBusError::UnknownMethod,
+                                            QStringLiteral("No such method: ") + member));
+        }
+        return true;
+    }
+
+    bool Method(const QDBusMessage& message, const QDBusConnection& connection) {
+        const QString member = message.member();
+        const QString signature = message.signature();
+        const QVariantList arguments = message.arguments();
+        const QPoint position(arguments.value(0).toInt(), arguments.value(1).toInt());
+        // The answer goes out before the program acts on the call, so that
+        // whatever the call opens never keeps the host waiting.
+        const auto done = [&] { Answer(connection, message, message.createReply()); };
+        if ((member == QLatin1String("Activate") || member == QLatin1String("ContextMenu") ||
+             member == QLatin1String("SecondaryActivate")) &&
+            signature == QLatin1String("ii")) {
+            done();
+            if (member == QLatin1String("Activate"))
+                emit FItem->Activated(position);
+            else if (member == QLatin1String("ContextMenu"))
+                emit FItem->ContextMenuRequested(position);
+            else
+                // The middle button does nothing, as over an XEmbed icon;
+                // a token handed over for it goes unused.
+                FItem->FActivationToken.clear();
+        } else if (member == QLatin1String("Scroll") && signature == QLatin1String("is")) {
+            done();
+        } else if (member == QLatin1String("ProvideXdgActivationToken") &&
+                   signature == QLatin1String("s")) {
+            FItem->FActivationToken = arguments.value(0).toString();
+            done();
+        } else if (member == QLatin1String("Introspect") && message.interface().isEmpty()) {
+            return false;
+        } else {
+            Answer(connection, message,
+                   message.createErrorReply(
+                       QDBusError::UnknownMethod,
+                       QStringLiteral("No such method: %1(%2)").arg(member, signature)));
+        }
+        return true;
+    }
+
     StatusNotifierItem* FItem;
 };
 
 StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, QObject* parent,
                                        int callTimeoutMs)
     : QObject(parent), FBus(bus), FCallTimeoutMs(callTimeoutMs),
-      FAdaptor(new StatusNotifierItemAdaptor(this)) {
+      FServiceName(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(NextInstance())),
+      FObject(new StatusNotifierItemObject(this)) {
     qDBusRegisterMetaType<SniPixmap>();
     qDBusRegisterMetaType<SniPixmapList>();
     qDBusRegisterMetaType<SniToolTip>();
@@ -152,13 +272,8 @@ StatusNotifierItem::~StatusNotifierItem() {
 }
 
 void StatusNotifierItem::Start() {
-    if (FExported)
+    if (FOwnerKnown)
         return;
-    FExported = FBus.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors);
-    if (!FExported)
-        std::fprintf(stderr, "pendalo: cannot offer the tray icon on the session bus: %s\n",
-                     qPrintable(FBus.lastError().message()));
-
     // The bus says when the watcher's name changes hands; until then
     // nothing runs.
     auto* watch = new QDBusServiceWatcher(kWatcherService, FBus,
@@ -167,14 +282,18 @@ void StatusNotifierItem::Start() {
             [this](const QString&, const QString&, const QString& owner) {
                 WatcherOwnerChanged(owner);
             });
+    // A watcher that drops an item says so; which items it means, and from
+    // which owner it comes, is looked at when it arrives.
+    FBus.connect(QString(), kWatcherPath, kWatcherService,
+                 QStringLiteral("StatusNotifierItemUnregistered"), this,
+                 SLOT(WatcherUnregisteredItem(QDBusMessage)));
 
     // Whether one is there now. An error (no owner, or no answer in time)
     // counts as none. Qt may hand over this answer after a change signal
     // that the bus sent later; a change signal is never older than it, so
     // the answer counts only while no change has come.
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    QDBusMessage ask = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
+                                                      QStringLiteral("GetNameOwner"));
     ask << kWatcherService;
     auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(ask, FCallTimeoutMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
@@ -187,10 +306,78 @@ void StatusNotifierItem::Start() {
 }
 
 void StatusNotifierItem::Stop() {
-    if (FExported)
-        FBus.unregisterObject(kItemPath);
-    FExported = false;
+    SetOffered(false);
+}
+
+void StatusNotifierItem::SetOffered(bool offered) {
+    if (offered == FOffered)
+        return;
+    FOffered = offered;
+    ++FGeneration;
     FRegistered = false;
+    FDropSuspected = false;
+    FIconReadPending = false;
+    if (offered) {
+        Export();
+        RequestName();
+        return;
+    }
+    // Hosts drop an item whose name goes. The release queues behind a
+    // request still under way, so the bus handles both in order.
+    if (FNameOwned || FNamePending) {
+        QDBusMessage release = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
+                                                              QStringLiteral("ReleaseName"));
+        release << FServiceName;
+        FBus.send(release);
+    }
+    FNameOwned = false;
+    FNamePending = false;
+    FActivationToken.clear();
+    Unexport();
+}
+
+void StatusNotifierItem::Export() {
+    if (FExported)
+        return;
+    FExported = FBus.registerVirtualObject(ItemPath, FObject);
+    if (!FExported)
+        std::fprintf(stderr, "pendalo: cannot offer the tray icon on the session bus: %s\n",
+                     qPrintable(FBus.lastError().message()));
+}
+
+void StatusNotifierItem::Unexport() {
+    if (FExported)
+        FBus.unregisterObject(ItemPath);
+    FExported = false;
+}
+
+void StatusNotifierItem::RequestName() {
+    if (!FExported)
+        return;
+    FNamePending = true;
+    QDBusMessage request = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
+                                                          QStringLiteral("RequestName"));
+    request << FServiceName << kDoNotQueue;
+    auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(request, FCallTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                // Withdrawn since, or offered anew with a request of its own.
+                if (!FOffered || !FNamePending)
+                    return;
+                const QDBusPendingReply<uint> reply = *call;
+                FNamePending = false;
+                FNameOwned = !reply.isError() &&
+                             (reply.value() == kPrimaryOwner || reply.value() == kAlreadyOwner);
+                if (!FNameOwned)
+                    std::fprintf(stderr,
+                                 "pendalo: cannot take the bus name %s (%s); the tray icon goes "
+                                 "by the connection's own name.\n",
+                                 qPrintable(FServiceName),
+                                 reply.isError() ? qPrintable(reply.error().message())
+                                                 : "taken by another program");
+                Register();
+            });
 }
 
 void StatusNotifierItem::WatcherOwnerChanged(const QString& owner) {
@@ -198,33 +385,41 @@ void StatusNotifierItem::WatcherOwnerChanged(const QString& owner) {
     FOwnerKnown = true;
     if (owner == FWatcherOwner && !first)
         return;
-    const bool wasPresent = WatcherPresent();
     FWatcherOwner = owner;
+    ++FGeneration;
     FRegistered = false;
-    if (WatcherPresent())
-        Register();
-    if (first || wasPresent != WatcherPresent())
-        emit WatcherChanged(WatcherPresent());
+    FDropSuspected = false;
+    FIconReadPending = false;
+    // A new owner gets another chance.
+    FGaveUpOn.clear();
+    // The program hears of the change first, so that it can withdraw the
+    // item before it goes to this watcher.
+    emit WatcherChanged(WatcherPresent());
+    Register();
 }
 
 void StatusNotifierItem::Register() {
-    if (!FExported)
+    if (!FOffered || !FExported || FNamePending || !WatcherPresent() || FWatcherOwner == FGaveUpOn)
         return;
+    const quint64 generation = ++FGeneration;
+    FRegistered = false;
+    FDropSuspected = false;
+    FIconReadPending = true;
     QDBusMessage call =
         QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kWatcherService,
                                        QStringLiteral("RegisterStatusNotifierItem"));
-    // Our unique name: the watcher finds the item at /StatusNotifierItem
-    // there and drops it when the name goes.
-    call << FBus.baseService();
-    const QString owner = FWatcherOwner;
+    // The watcher finds the item at /StatusNotifierItem under this name and
+    // drops it when the name goes.
+    call << (FNameOwned ? FServiceName : FBus.baseService());
     auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(call, FCallTimeoutMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this, owner](QDBusPendingCallWatcher* answer) {
+            [this, generation](QDBusPendingCallWatcher* answer) {
                 answer->deleteLater();
-                // An answer from a watcher that has gone since counts no more.
-                if (owner != FWatcherOwner || !FExported)
+                // An answer to an older registration counts no more.
+                if (generation != FGeneration)
                     return;
                 if (answer->isError()) {
+                    FIconReadPending = false;
                     std::fprintf(stderr,
                                  "pendalo: the tray's StatusNotifierWatcher did not take the "
                                  "icon (%s); waiting for it to start again.\n",
@@ -233,7 +428,88 @@ void StatusNotifierItem::Register() {
                 }
                 FRegistered = true;
                 emit Registered();
+                if (FDropSuspected && generation == FGeneration)
+                    CheckDropped();
             });
+}
+
+void StatusNotifierItem::WatcherUnregisteredItem(const QDBusMessage& message) {
+    if (!FOffered || message.service() != FWatcherOwner ||
+        !NamesItem(message.arguments().value(0).toString(), BusNames()))
+        return;
+    if (FRegistered)
+        CheckDropped();
+    else
+        // Looked into when the watcher has answered the registration.
+        FDropSuspected = true;
+}
+
+void StatusNotifierItem::CheckDropped() {
+    FDropSuspected = false;
+    // A watcher also names the items it had when it ends, and a name that
+    // the item released before may be named late. So the watcher is asked
+    // which items it holds now: once it has answered, it has handled
+    // everything the item sent before, and an answer without the item is a
+    // drop. A watcher that has gone answers with an error instead.
+    QDBusMessage ask = QDBusMessage::createMethodCall(FWatcherOwner, kWatcherPath,
+                                                      kPropertiesInterface, QStringLiteral("Get"));
+    ask << kWatcherService << QStringLiteral("RegisteredStatusNotifierItems");
+    const quint64 generation = FGeneration;
+    auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(ask, FCallTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, generation](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<QDBusVariant> reply = *call;
+                if (generation != FGeneration || reply.isError())
+                    return;
+                const QStringList items = reply.value().variant().toStringList();
+                const QStringList names = BusNames();
+                for (const QString& item : items)
+                    if (NamesItem(item, names))
+                        return;
+                ItemDropped();
+            });
+}
+
+void StatusNotifierItem::ItemDropped() {
+    ++FGeneration;
+    FRegistered = false;
+    FIconReadPending = false;
+    if (!FMenuOwners.contains(FWatcherOwner)) {
+        // A host that needs a menu: offered again at once, now with one.
+        FMenuOwners.insert(FWatcherOwner);
+        Register();
+        return;
+    }
+    FGaveUpOn = FWatcherOwner;
+    emit Dropped();
+}
+
+void StatusNotifierItem::PictureRead() {
+    if (!FIconReadPending)
+        return;
+    FIconReadPending = false;
+    emit IconRead();
+}
+
+QStringList StatusNotifierItem::BusNames() const {
+    QStringList names{FBus.baseService()};
+    if (FNameOwned)
+        names << FServiceName;
+    return names;
+}
+
+bool StatusNotifierItem::OffersMenu() const {
+    return WatcherPresent() && FMenuOwners.contains(FWatcherOwner);
+}
+
+QString StatusNotifierItem::TakeActivationToken() {
+    return std::exchange(FActivationToken, QString());
+}
+
+void StatusNotifierItem::SendSignal(const QString& name) {
+    if (FExported)
+        FBus.send(QDBusMessage::createSignal(ItemPath, kItemInterface, name));
 }
 
 void StatusNotifierItem::SetIcon(const QImage& picture) {
@@ -241,16 +517,12 @@ void StatusNotifierItem::SetIcon(const QImage& picture) {
         return;
     FIcon = picture;
     FPixmap = ToSniPixmap(picture);
-    if (FExported)
-        emit FAdaptor->NewIcon();
+    SendSignal(QStringLiteral("NewIcon"));
 }
 
 void StatusNotifierItem::SetToolTipTitle(const QString& title) {
     if (title == FToolTipTitle)
         return;
     FToolTipTitle = title;
-    if (FExported)
-        emit FAdaptor->NewToolTip();
+    SendSignal(QStringLiteral("NewToolTip"));
 }
-
-#include "StatusNotifierItem.moc"

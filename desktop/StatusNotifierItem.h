@@ -1,21 +1,29 @@
 #pragma once
 // The program's icon as a StatusNotifierItem: the tray protocol over D-Bus
-// that KDE Plasma, waybar, xfce4-panel and GNOME's AppIndicator extension
-// speak. The panel (the host) draws the icon from our pixels, shows its own
-// tooltip with our text and reports clicks as method calls.
+// that KDE Plasma, waybar, xfce4-panel, LXQt and GNOME's AppIndicator
+// extension speak. The panel (the host) draws the icon from our pixels,
+// shows its own tooltip with our text and reports clicks as method calls.
 //
-// The item lives at /StatusNotifierItem on the given bus connection and
-// registers with org.kde.StatusNotifierWatcher whenever that name gets an
-// owner: at start, when a panel starts later, and when it restarts. The
-// watcher's name is followed through the bus's owner-change signal, so
-// nothing runs while nothing changes; every call to the watcher is
-// asynchronous with a time-out, so a watcher that refuses or hangs never
-// blocks the clock.
+// The item lives at /StatusNotifierItem on the given bus connection, under a
+// well-known name of its own (org.kde.StatusNotifierItem-<pid>-<n>), and is
+// there only while it is offered: then it registers with
+// org.kde.StatusNotifierWatcher, now and whenever that name gets a new
+// owner (a panel that starts later or restarts). Withdrawn, it releases its
+// name, which makes every host drop it, and leaves the bus. The watcher's
+// name is followed through the bus's owner-change signal, so nothing runs
+// while nothing changes; every call to the watcher is asynchronous with a
+// time-out, so a watcher that refuses or hangs never blocks the clock.
 //
-// The item offers no menu and says it is no menu (ItemIsMenu false, no Menu
-// property): hosts then call Activate for the left button and ContextMenu
-// for the right one, where a menu path, even one that leads nowhere, makes
-// them show an empty menu instead.
+// The menu is learnt from the host. The item says it is no menu and is first
+// offered without a Menu property, so that hosts call Activate for the left
+// button and ContextMenu for the right one; a menu path, even one that leads
+// nowhere, makes them show a menu instead. A host that needs a menu (GNOME's
+// extension) drops such an item about a second after taking it: a watcher
+// that unregisters the item while it is still offered gets it again at once
+// with a Menu property, and keeps getting it for as long as the same bus
+// connection owns the watcher's name. A watcher that drops the item even
+// then has not shown it: the item says so (Dropped) and waits for another
+// owner.
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -23,7 +31,10 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QSet>
 #include <QString>
+
+class QDBusMessage;
 
 // One picture of an item, as the protocol carries it: width, height and
 // ARGB32 pixels in network byte order (D-Bus signature (iiay)).
@@ -54,20 +65,36 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, SniToolTip& toolT
 // The picture as the protocol carries it, converted to ARGB32.
 SniPixmap ToSniPixmap(const QImage& picture);
 
+// Whether a watcher's name for an item (in StatusNotifierItemUnregistered
+// or RegisteredStatusNotifierItems) means the item on the connection with
+// one of `busNames`: watchers write the bus name alone, or followed by the
+// object path ("name/path") or by "@" and the path.
+bool NamesItem(const QString& watcherItem, const QStringList& busNames);
+
 class StatusNotifierItem : public QObject {
     Q_OBJECT
 public:
     static constexpr int DefaultCallTimeoutMs = 5000;
+    static inline const QString ItemPath = QStringLiteral("/StatusNotifierItem");
+    // Where the Menu property points, for the hosts that get one.
+    static inline const QString MenuPath = QStringLiteral("/MenuBar");
 
     StatusNotifierItem(const QDBusConnection& bus, QObject* parent,
                        int callTimeoutMs = DefaultCallTimeoutMs);
     ~StatusNotifierItem() override;
 
-    // Exports the item and starts following the watcher's name; the first
-    // WatcherChanged answers whether a watcher is there now.
+    // Starts following the watcher's name; the first WatcherChanged answers
+    // whether a watcher is there now.
     void Start();
-    // Takes the item off the bus.
+    // Withdraws the item for good (at the end of the program).
     void Stop();
+
+    // Whether the item is offered to the watcher. Offered, it takes its
+    // name and registers, now and again whenever a watcher appears or
+    // changes owner; withdrawn, it releases its name and stays quiet.
+    // Not offered until told.
+    void SetOffered(bool offered);
+    bool IsOffered() const { return FOffered; }
 
     // The picture and the title of the host's tooltip. Hosts hear of a
     // change (NewIcon, NewToolTip) only when the thing changed.
@@ -75,8 +102,19 @@ public:
     void SetToolTipTitle(const QString& title);
 
     bool WatcherPresent() const { return !FWatcherOwner.isEmpty(); }
+    // The unique bus name of the watcher's owner; empty while there is none.
+    QString WatcherOwner() const { return FWatcherOwner; }
     // True once the current watcher has accepted the item.
     bool IsRegistered() const { return FRegistered; }
+    // Whether the item offers the current watcher a menu.
+    bool OffersMenu() const;
+    // The well-known name the item registers under.
+    const QString& ServiceName() const { return FServiceName; }
+
+    // The activation token that the host handed over before its last click
+    // (ProvideXdgActivationToken), for the window that click opens; empty
+    // when none came. Taking it clears it: a token is good for one window.
+    QString TakeActivationToken();
 
     const SniPixmap& Pixmap() const { return FPixmap; }
     const QString& ToolTipTitle() const { return FToolTipTitle; }
@@ -87,22 +125,57 @@ signals:
     void WatcherChanged(bool present);
     // The current watcher accepted the item.
     void Registered();
-    // The host's primary action (left button) and context request (right
-    // button), with the position the host passed.
+    // A bus peer read the item's picture since the item last registered
+    // with the current watcher: something draws it. Once per registration.
+    void IconRead();
+    // The current watcher dropped the item although it was offered with a
+    // menu. The item tries no more with that owner.
+    void Dropped();
+    // The host's primary action (left button, or the menu's entry) and
+    // context request (right button), with the position the host passed.
     void Activated(QPoint position);
     void ContextMenuRequested(QPoint position);
 
+private slots:
+    void WatcherUnregisteredItem(const QDBusMessage& message);
+
 private:
+    friend class StatusNotifierItemObject;
+
     void WatcherOwnerChanged(const QString& owner);
+    void Export();
+    void Unexport();
+    void RequestName();
     void Register();
+    void CheckDropped();
+    void ItemDropped();
+    void PictureRead();
+    void SendSignal(const QString& name);
+    QStringList BusNames() const;
 
     QDBusConnection FBus;
     int FCallTimeoutMs;
-    class StatusNotifierItemAdaptor* FAdaptor;
+    QString FServiceName;
+    class StatusNotifierItemObject* FObject;
+    bool FOffered = false;
     bool FExported = false;
+    bool FNamePending = false;
+    bool FNameOwned = false;
     bool FOwnerKnown = false;
     QString FWatcherOwner;
+    // Counts registrations, withdrawals and owner changes; an answer that
+    // comes back to an older count is out of date.
+    quint64 FGeneration = 0;
     bool FRegistered = false;
+    // The watcher named the item as unregistered before it had answered
+    // the registration; looked into once it has.
+    bool FDropSuspected = false;
+    bool FIconReadPending = false;
+    // Watcher owners that showed they need a menu, for the rest of the run.
+    QSet<QString> FMenuOwners;
+    // The owner that dropped the item even with a menu.
+    QString FGaveUpOn;
+    QString FActivationToken;
     QImage FIcon;
     SniPixmap FPixmap;
     QString FToolTipTitle;

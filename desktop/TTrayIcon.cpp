@@ -191,6 +191,7 @@ void TTrayIcon::Add(const QImage& face, const QString& title) {
             [this](QPoint) { emit Message(Event::RightButtonUp, QCursor::pos()); });
     // The XEmbed icon waits for the answer whether a watcher is there.
     FItem->Start();
+    FItem->SetOffered(true);
 }
 
 void TTrayIcon::Modify(const QImage& face, const QString& title) {

@@ -15,12 +15,16 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
 // How long the window manager may take to answer a frame request. It
 // answers within milliseconds; one that never does costs this once.
 constexpr std::chrono::milliseconds kAnswerWait(300);
+// How long the window manager may take to map a window that is shown. It
+// maps it within milliseconds; a busy machine may take longer.
+constexpr std::chrono::milliseconds kMapWait(1000);
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -72,15 +76,14 @@ std::optional<QMargins> FrameExtents(const Connection& x, xcb_window_t window, x
     return QMargins(int((*values)[0]), int((*values)[2]), int((*values)[1]), int((*values)[3]));
 }
 
-// Waits for the window manager to set the window's frame extents.
-bool AwaitExtents(const Connection& x, xcb_window_t window, xcb_atom_t extents) {
-    const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
+// Waits for the first event on the connection that `wanted` accepts.
+template <typename Wanted>
+bool AwaitEvent(const Connection& x, std::chrono::milliseconds wait, Wanted wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     pollfd descriptor{xcb_get_file_descriptor(*x), POLLIN, 0};
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(*x)) {
-            const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
-            const bool answer = (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
-                                change->window == window && change->atom == extents;
+            const bool answer = wanted(event);
             std::free(event);
             if (answer)
                 return true;
@@ -92,12 +95,51 @@ bool AwaitExtents(const Connection& x, xcb_window_t window, xcb_atom_t extents) 
     }
 }
 
-QMargins AskWindowManager(xcb_connection_t* application, const char* display, xcb_window_t window) {
+// Waits for the window manager to set the window's frame extents.
+bool AwaitExtents(const Connection& x, xcb_window_t window, xcb_atom_t extents) {
+    return AwaitEvent(x, kAnswerWait, [&](const xcb_generic_event_t* event) {
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        return (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && change->window == window &&
+               change->atom == extents;
+    });
+}
+
+// Waits for the window to be mapped; the connection must have selected the
+// window's structure events.
+bool AwaitMap(const Connection& x, xcb_window_t window) {
+    return AwaitEvent(x, kMapWait, [&](const xcb_generic_event_t* event) {
+        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        return (event->response_type & 0x7F) == XCB_MAP_NOTIFY && map->window == window;
+    });
+}
+
+// Whether a window manager manages the screen of `root`: one that owns the
+// screen's WM_Sn selection, or names what it supports (EWMH).
+bool WindowManagerRuns(const Connection& x, xcb_window_t root) {
+    if (x.Property(root, x.Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM))
+        return true;
+    int screen = 0;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(*x)); it.rem;
+         xcb_screen_next(&it), ++screen) {
+        if (it.data->root != root)
+            continue;
+        const std::string name = "WM_S" + std::to_string(screen);
+        Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(*x, xcb_get_selection_owner(*x, x.Atom(name.c_str())),
+                                          nullptr),
+            &std::free);
+        return owner && owner->owner != XCB_WINDOW_NONE;
+    }
+    return false;
+}
+
+std::optional<QMargins> AskWindowManager(xcb_connection_t* application, const char* display,
+                                         xcb_window_t window) {
     // The window must exist on the server before another connection names it.
     xcb_flush(application);
     const Connection x(display);
     if (!x.Ok())
-        return {};
+        return QMargins();
     const xcb_atom_t extents = x.Atom("_NET_FRAME_EXTENTS");
     if (const auto known = FrameExtents(x, window, extents))
         return *known;
@@ -105,12 +147,18 @@ QMargins AskWindowManager(xcb_connection_t* application, const char* display, xc
     Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(*x, xcb_get_geometry(*x, window), nullptr), &std::free);
     if (!geometry)
-        return {};
+        return QMargins();
     const xcb_window_t root = geometry->root;
     const xcb_atom_t request = x.Atom("_NET_REQUEST_FRAME_EXTENTS");
     const auto supported = x.Property(root, x.Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
-    if (!supported || std::find(supported->begin(), supported->end(), request) == supported->end())
-        return {}; // no window manager, or one that does not answer this
+    if (!supported ||
+        std::find(supported->begin(), supported->end(), request) == supported->end()) {
+        // A manager that does not answer may still draw a frame, which shows
+        // once the window is mapped; without a manager there is none.
+        if (WindowManagerRuns(x, root))
+            return std::nullopt;
+        return QMargins();
+    }
 
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(*x, window, XCB_CW_EVENT_MASK, &events);
@@ -126,20 +174,104 @@ QMargins AskWindowManager(xcb_connection_t* application, const char* display, xc
     AwaitExtents(x, window, extents);
     return FrameExtents(x, window, extents).value_or(QMargins());
 }
+
+// The frame as the window tree shows it: the window's outermost ancestor
+// below the root is the manager's frame (or the window itself when the
+// manager draws none), and the window stands somewhere inside it.
+std::optional<FramedPlace> ReadFrame(const Connection& x, xcb_window_t window) {
+    xcb_window_t outermost = window;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    for (;;) {
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(*x, xcb_query_tree(*x, outermost), nullptr), &std::free);
+        if (!tree)
+            return std::nullopt;
+        root = tree->root;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        outermost = tree->parent;
+    }
+    Reply<xcb_get_geometry_reply_t> outer(
+        xcb_get_geometry_reply(*x, xcb_get_geometry(*x, outermost), nullptr), &std::free);
+    Reply<xcb_get_geometry_reply_t> own(
+        xcb_get_geometry_reply(*x, xcb_get_geometry(*x, window), nullptr), &std::free);
+    Reply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(*x, xcb_translate_coordinates(*x, window, root, 0, 0),
+                                        nullptr),
+        &std::free);
+    if (!outer || !own || !origin)
+        return std::nullopt;
+    const int border = outer->border_width;
+    const QRect frame(outer->x, outer->y, outer->width + 2 * border, outer->height + 2 * border);
+    const QRect client(origin->dst_x, origin->dst_y, own->width, own->height);
+    return FramedPlace{frame,
+                       QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                frame.right() - client.right(), frame.bottom() - client.bottom()),
+                       client.topLeft()};
+}
+
+// The X connection and window of a top-level widget, on X11 only.
+struct X11Window {
+    xcb_connection_t* Application;
+    const char* Display;
+    xcb_window_t Window;
+};
+
+std::optional<X11Window> OnX11(QWidget* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection())
+        return std::nullopt;
+    Display* display = x11->display();
+    return X11Window{x11->connection(), display ? XDisplayString(display) : nullptr,
+                     static_cast<xcb_window_t>(window->winId())};
+}
 } // namespace
 
-QMargins WindowFrame(QWidget* window) {
+std::optional<QMargins> WindowFrame(QWidget* window) {
     const Qt::WindowType type = window->windowType();
     if ((window->windowFlags() & Qt::FramelessWindowHint) || type == Qt::ToolTip ||
         type == Qt::Popup || type == Qt::SplashScreen)
-        return {};
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection()) {
+        return QMargins();
+    const auto x11 = OnX11(window);
+    if (!x11) {
         // Elsewhere the frame is what Qt knows of it.
         const QWindow* handle = window->windowHandle();
         return handle ? handle->frameMargins() : QMargins();
     }
-    const auto native = static_cast<xcb_window_t>(window->winId());
-    Display* display = x11->display();
-    return AskWindowManager(x11->connection(), display ? XDisplayString(display) : nullptr, native);
+    return AskWindowManager(x11->Application, x11->Display, x11->Window);
+}
+
+std::optional<FramedPlace> MappedFrame(QWidget* window) {
+    const auto x11 = OnX11(window);
+    if (!x11)
+        return std::nullopt;
+    // The map request must have left before the wait for its answer.
+    xcb_flush(x11->Application);
+    const Connection x(x11->Display);
+    if (!x.Ok())
+        return std::nullopt;
+    // The events are selected before the state is read, so a map that
+    // happens in between is seen either way.
+    const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(*x, x11->Window, XCB_CW_EVENT_MASK, &events);
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(*x, xcb_get_window_attributes(*x, x11->Window), nullptr),
+        &std::free);
+    if (!attributes)
+        return std::nullopt;
+    if (attributes->map_state == XCB_MAP_STATE_UNMAPPED && !AwaitMap(x, x11->Window))
+        return std::nullopt;
+    return ReadFrame(x, x11->Window);
+}
+
+void MoveFrame(QWidget* window, const FramedPlace& now, QPoint outer) {
+    const auto x11 = OnX11(window);
+    if (!x11)
+        return;
+    const QPoint client = now.Client + (outer - now.Outer.topLeft());
+    const std::uint32_t position[] = {static_cast<std::uint32_t>(client.x()),
+                                      static_cast<std::uint32_t>(client.y())};
+    xcb_configure_window(x11->Application, x11->Window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         position);
+    xcb_flush(x11->Application);
 }

@@ -57,9 +57,11 @@ ComposedFace ComposeFace(const std::optional<QImage>& stunde, const std::optiona
         }
     }
 
-    // One bit per pixel: white is set (transparent), every other colour
-    // clear. Beyond the mask pass, in pictures larger than the control, the
-    // face's own colours stand, so only white pixels there are transparent.
+    // The mask is read as a monochrome mask would hold it: white means
+    // transparent, every other colour opaque. It stays a 32-bit picture of
+    // black and white, and the icon takes its alpha from it. Beyond the mask
+    // pass, in pictures larger than the control, the face's own colours
+    // stand, so only white pixels there are transparent.
     face.Icon = QImage(face.Uhr.size(), QImage::Format_ARGB32);
     for (int y = 0; y < face.Uhr.height(); ++y) {
         for (int x = 0; x < face.Uhr.width(); ++x) {

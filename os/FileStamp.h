@@ -6,7 +6,7 @@
 #include <string>
 
 // The last-write time of `name`, in local time, when it names a plain file:
-// an existing regular file (symbolic links followed) whose own name does not
-// begin with "." (the hidden files of this platform). Empty otherwise.
+// a regular file (PlainFileStatus) whose own name does not begin with "."
+// (the hidden files of this platform). Empty otherwise.
 // One stat call; the file is not opened.
 std::optional<std::tm> PlainFileLastWriteLocal(const std::string& name);

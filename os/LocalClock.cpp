@@ -21,11 +21,7 @@ LocalTime LocalTimeAt(std::chrono::system_clock::time_point moment) {
     const std::time_t secs = system_clock::to_time_t(moment);
     const auto ms = duration_cast<milliseconds>(moment.time_since_epoch()).count() % 1000;
     std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &secs);
-#else
     localtime_r(&secs, &local);
-#endif
     LocalTime t;
     t.Hour = local.tm_hour;
     t.Minute = local.tm_min;

@@ -1,7 +1,6 @@
 #include "platform/MessageBox.h"
 
 #include "platform/MessageBoxTesting.h"
-#include "support/TextCodec.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -22,10 +21,6 @@ MessageBoxAnswerer& Answerer() {
 // The text as a zero-terminated string would hold it.
 std::string UpToFirstZero(const std::string& bytes) {
     return bytes.substr(0, bytes.find('\0'));
-}
-
-QString FromCp1252(const std::string& bytes) {
-    return QString::fromStdString(Cp1252ToUtf8(bytes));
 }
 } // namespace
 
@@ -49,8 +44,8 @@ int ShowMessageBox(const std::string& text, const std::string& caption, std::uin
     box->setWindowModality(Qt::ApplicationModal);
     box->setIcon((flags & kIconBits) == MB_ICONSTOP ? QMessageBox::Critical : QMessageBox::NoIcon);
     box->setTextFormat(Qt::PlainText);
-    box->setWindowTitle(FromCp1252(shownCaption));
-    box->setText(FromCp1252(shownText));
+    box->setWindowTitle(QString::fromStdString(shownCaption));
+    box->setText(QString::fromStdString(shownText));
     if (yesNo) {
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box->setDefaultButton(QMessageBox::Yes);

@@ -15,8 +15,9 @@ constexpr int IDOK = 1;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-// A modal message box owned by the program. Text and caption are
-// Windows-1252 bytes, each ending at its first zero byte. Returns the id of
-// the button that closed it: IDOK for MB_OK, IDYES or IDNO for MB_YESNO.
-// MB_ICONSTOP adds the error sign.
+// A modal message box owned by the program. Text and caption are UTF-8,
+// each ending at its first zero byte, so that a schedule text or a system
+// message in any script shows as it is. Returns the id of the button that
+// closed it: IDOK for MB_OK, IDYES or IDNO for MB_YESNO. MB_ICONSTOP adds
+// the error sign.
 int ShowMessageBox(const std::string& text, const std::string& caption, std::uint32_t flags);

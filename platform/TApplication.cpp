@@ -10,7 +10,8 @@ TApplication* Application = nullptr;
 
 namespace {
 int gParamCount = 0;
-}
+bool gTerminated = false;
+} // namespace
 
 int& TApplication::CountParams(int& argc, char** argv) {
     gParamCount = 0;
@@ -42,6 +43,15 @@ std::string TApplication::Title() const {
     return FTitle.substr(0, std::min(FTitle.find('\0'), ShortTextBytes));
 }
 
+void TApplication::Terminate() {
+    gTerminated = true;
+    QCoreApplication::exit(0);
+}
+
+bool TApplication::Terminated() {
+    return gTerminated;
+}
+
 void TApplication::SetIcon(const QIcon& icon) {
     FIcon = icon;
     setWindowIcon(icon);
@@ -50,10 +60,10 @@ void TApplication::SetIcon(const QIcon& icon) {
 void TApplication::ShowException(const std::exception& error) {
     if (FErrorBoxOpen)
         return;
-    // The message box takes Windows-1252; the title may be UTF-8 from the
-    // schedule file, and the error's message is in the locale's UTF-8.
-    const std::string text = Utf8ToCp1252(error.what());
-    const std::string caption = Utf8ToCp1252(UserTextToUtf8(Title()));
+    // The error's message comes from the system in the user's language;
+    // the title is the schedule's text, as its file holds it.
+    const std::string text = error.what();
+    const std::string caption = UserTextToUtf8(Title());
     QMetaObject::invokeMethod(
         this, [this, text, caption] { ShowErrorBox(text, caption); }, Qt::QueuedConnection);
 }

@@ -37,6 +37,16 @@ public:
     // message loop starts.
     bool ShowMainForm = true;
 
+    // Ends the program the orderly way, whoever asks (the dialog's terminate
+    // button, closing the preview window, a signal from the system): every
+    // event loop returns, the nested ones first, and the program goes
+    // through its shutdown with exit code 0. A handler that waited in a
+    // nested loop (a fetch, a message box) finds Terminated() true when it
+    // goes on, and must then act no further: a message box would return at
+    // once without an answer.
+    static void Terminate();
+    static bool Terminated();
+
     // The standard error box: the error's message, the title as caption,
     // through the program's message box. The box opens once the handler that
     // raised the error has returned, so that handler's timer goes on ticking

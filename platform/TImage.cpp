@@ -1,9 +1,12 @@
 #include "platform/TImage.h"
 
+#include "os/PlainFile.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -64,12 +67,15 @@ TImage::TImage(QWidget* parent, const char* name, int left, int top, int width, 
 }
 
 bool TImage::LoadFromFile(const QString& fileName) {
-    // Only a regular file can be a picture; opening a pipe of that name would
-    // wait for a writer and stop the clock.
-    if (!QFileInfo(fileName).isFile())
+    const int descriptor = OpenPlainFile(QFile::encodeName(fileName).toStdString());
+    if (descriptor < 0)
         return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || PixelDataCutShort(file) || !file.seek(0))
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return false;
+    }
+    if (PixelDataCutShort(file) || !file.seek(0))
         return false;
     // The format is fixed: a file that is not a bitmap does not load, even
     // if its content is some other picture format. Without the probe of the

@@ -1,11 +1,10 @@
 #include "schedule/Texte.h"
 
 #include "os/LocalClock.h"
+#include "os/PlainFile.h"
 #include "support/NumberRule.h"
 #include "support/zusatz.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,7 +31,6 @@ tZeitRec::~tZeitRec() {
 namespace {
 // The old DOS end-of-file mark; the file ends at it wherever it stands.
 constexpr char kEndOfFileByte = 26;
-// Minutes of the day run from 0 to 1439.
 constexpr std::size_t kMinutesPerDay = 24 * 60;
 
 // Reads the source in large blocks and hands out its lines.
@@ -229,26 +227,6 @@ void LinkEntries(std::vector<std::unique_ptr<tZeitRec>>& entries) {
         link = InsertFrom(link, std::move(entry));
 }
 
-// Opens the schedule file for reading and returns its descriptor, or -1.
-// Only a regular file counts as opened: a directory or a device of that name
-// could not be read as lines, so it is treated like a file that cannot be
-// opened. Anything else is left unopened (opening a device may act on it);
-// the open itself does not wait, so a pipe put there in between cannot block
-// the clock, and the open file is checked again.
-int OpenScheduleFile() {
-    struct stat status {};
-    if (::stat(ScheduleFileName, &status) != 0 || !S_ISREG(status.st_mode))
-        return -1;
-    // O_NONBLOCK has no effect on the reads of a regular file.
-    const int descriptor = ::open(ScheduleFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0)
-        return -1;
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
 } // namespace
 
 void InsertEntry(std::unique_ptr<tZeitRec>& list, std::int32_t minute, std::string text) {
@@ -288,7 +266,9 @@ void LoadSchedule() {
     if (!newer && ZeitList)
         return;
     FreeSchedule();
-    const int descriptor = OpenScheduleFile();
+    // A folder or a device of the name reads like a file that cannot be
+    // opened, and a pipe put there cannot block the clock.
+    const int descriptor = OpenPlainFile(ScheduleFileName);
     if (descriptor < 0)
         return;
     // On a read failure the file is closed while the error unwinds.

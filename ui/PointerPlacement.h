@@ -10,3 +10,16 @@ struct WindowPlace {
     int Top;
 };
 WindowPlace PlaceBesidePointer(int x, int y, int width, int height);
+
+// A screen's rectangle in screen pixels.
+struct ScreenArea {
+    int Left;
+    int Top;
+    int Width;
+    int Height;
+};
+
+// The place nearest to `place` at which a window of outer size width x
+// height lies wholly on `screen`. A window larger than the screen keeps its
+// left or top edge on the screen's.
+WindowPlace KeepOnScreen(WindowPlace place, int width, int height, ScreenArea screen);

@@ -12,8 +12,12 @@
 #include "web/Links.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 TInfoForm* InfoForm = nullptr;
 
@@ -133,26 +137,82 @@ void TInfoForm::FormCreate() {
 }
 
 bool TInfoForm::ShowBeside(QPoint pointer) {
-    const QMargins frame = WindowFrame(this);
-    const WindowPlace place =
-        PlaceBesidePointer(pointer.x(), pointer.y(), width() + frame.left() + frame.right(),
-                           height() + frame.top() + frame.bottom());
+    FitCaptions();
+    const std::optional<QMargins> told = WindowFrame(this);
+    const QMargins frame = told.value_or(FMeasuredFrame.value_or(QMargins()));
     // The client area goes inside the frame's borders; the window manager
     // keeps it where it is asked to be and draws the frame around it.
-    setGeometry(QRect(QPoint(place.Left + frame.left(), place.Top + frame.top()), size()));
+    QPoint client = OuterPlace(pointer, frame).topLeft() + QPoint(frame.left(), frame.top());
     if (isVisible()) {
+        setGeometry(QRect(client, size()));
         raise();
         activateWindow();
         return false;
     }
-    ShowModal();
+    if (!told) {
+        // Such a manager may also map a window elsewhere than asked (i3
+        // puts its frame where the window asked to be); it is asked for the
+        // place that came out right the last time.
+        client -= FMapShift;
+        FFrameToRead = std::pair(pointer, client);
+    }
+    setGeometry(QRect(client, size()));
+    ShowAndWait();
     return true;
 }
 
-void TInfoForm::ShowModal() {
+QRect TInfoForm::OuterPlace(QPoint pointer, QMargins frame) const {
+    const QSize outer = size().grownBy(frame);
+    WindowPlace place = PlaceBesidePointer(pointer.x(), pointer.y(), outer.width(), outer.height());
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->geometry();
+        place = KeepOnScreen(place, outer.width(), outer.height(),
+                             {area.x(), area.y(), area.width(), area.height()});
+    }
+    return QRect(QPoint(place.Left, place.Top), outer);
+}
+
+void TInfoForm::FollowMappedFrame() {
+    if (!FFrameToRead)
+        return;
+    const auto [pointer, asked] = *FFrameToRead;
+    FFrameToRead.reset();
+    const std::optional<FramedPlace> mapped = MappedFrame(this);
+    if (!mapped)
+        return;
+    FMeasuredFrame = mapped->Frame;
+    FMapShift = mapped->Client - asked;
+    const QPoint outer = OuterPlace(pointer, mapped->Frame).topLeft();
+    if (mapped->Outer.topLeft() != outer)
+        MoveFrame(this, *mapped, outer);
+}
+
+void TInfoForm::FitCaptions() {
+    if (FCaptionsFitted)
+        return;
+    FCaptionsFitted = true;
+    int left = Margin;
+    for (TLabel* caption : {Name, Adresse, Telefon, Telefax, eMail, Internet, Compiler, Release}) {
+        caption->FitCaption();
+        left = std::min(left, caption->x());
+    }
+    const int overflow = Margin - left;
+    if (overflow == 0)
+        return;
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        control->move(control->pos() + QPoint(overflow, 0));
+    setFixedSize(width() + overflow, height());
+}
+
+void TInfoForm::ShowAndWait() {
+    FitCaptions();
     QEventLoop loop;
     FModalLoop = &loop;
     show();
+    FollowMappedFrame();
     raise();
     activateWindow();
     Schliessen->setFocus();
@@ -181,8 +241,7 @@ void TInfoForm::SchliessenClick() {
 }
 
 void TInfoForm::BeendenClick() {
-    // Ends every event loop, the dialog's as well, and so the program.
-    QCoreApplication::exit(0);
+    TApplication::Terminate();
 }
 
 void TInfoForm::eMailTxtClick() {
@@ -191,5 +250,5 @@ void TInfoForm::eMailTxtClick() {
 }
 
 void TInfoForm::InternetTxtClick() {
-    OpenWebLink(this, ToCp1252(windowTitle()), ToCp1252(InternetTxt->Caption()));
+    OpenWebLink(this, windowTitle().toStdString(), ToCp1252(InternetTxt->Caption()));
 }

@@ -10,7 +10,11 @@
 // (StrasseTxt: the street, OrtTxt: postcode and town).
 
 #include <QDialog>
+#include <QMargins>
 #include <QPoint>
+
+#include <optional>
+#include <utility>
 
 class QEventLoop;
 class QPushButton;
@@ -44,16 +48,30 @@ public:
     QPushButton* Beenden;
 
     // Places the dialog beside the pointer (screen pixels) by its outer
-    // size, frame included, also at its first showing. When the dialog is
-    // open already it only comes to the front there, and the result is
-    // false. Otherwise it is shown as by ShowModal, and the result is true
-    // once it has been closed.
+    // size, frame included, also at its first showing, and wholly on the
+    // screen. When the dialog is open already it only comes to the front
+    // there, and the result is false. Otherwise it is shown as by ShowAndWait,
+    // and the result is true once it has been closed.
     bool ShowBeside(QPoint pointer);
 
-    // Shows the dialog and returns when it has been closed. Unlike
-    // QDialog::exec, the program's other windows and its tray icon keep
-    // taking input meanwhile, so a click on the icon can move the dialog.
-    void ShowModal();
+    // Shows the dialog and returns when it has been closed. It is not
+    // modal: unlike QDialog::exec, the program's other windows and its tray
+    // icon keep taking input meanwhile, so a click on the icon can move the
+    // dialog.
+    void ShowAndWait();
+
+    // Sizes the captions to their texts, once, before the dialog first
+    // shows (measuring loads the fonts, which a clock in the tray does not
+    // need before). The captions end at a common right edge and grow to the
+    // left; where one would start closer to the dialog's left edge than
+    // Margin (the English "Telephone:" in Debian's default font), every
+    // control moves right by the difference and the dialog grows by as
+    // much. A layout whose captions fit, as the German one does, stays as
+    // designed.
+    void FitCaptions();
+    // The least distance of a caption from the dialog's left edge: that of
+    // the first row from the top edge.
+    static constexpr int Margin = 4;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -66,7 +84,22 @@ private:
     void eMailTxtClick();
     void InternetTxtClick();
 
+    // Where the dialog's outer frame goes for the pointer.
+    QRect OuterPlace(QPoint pointer, QMargins frame) const;
+    // Where the window manager tells nothing of its frames: reads the frame
+    // once the dialog is mapped and moves the dialog where it belongs.
+    void FollowMappedFrame();
+
     QEventLoop* FModalLoop = nullptr;
+    // Under a window manager that tells nothing of its frames: the frame as
+    // read at the last opening, and how far from the asked place the
+    // manager put the dialog when it mapped it.
+    std::optional<QMargins> FMeasuredFrame;
+    QPoint FMapShift;
+    // The pointer and the asked place of an opening whose frame is read
+    // once the dialog is mapped.
+    std::optional<std::pair<QPoint, QPoint>> FFrameToRead;
+    bool FCaptionsFitted = false;
 };
 
 // The program's information dialog; empty before it is created.

@@ -1,6 +1,7 @@
 #include "ui/WebLink.h"
 
 #include "platform/MessageBox.h"
+#include "platform/TApplication.h"
 #include "support/Release.h"
 #include "support/zusatz.h"
 #include "web/Links.h"
@@ -12,13 +13,10 @@
 
 namespace {
 
-// Windows-1252 bytes; the literals are split where an escape would swallow
-// the letters after it.
-constexpr const char* kCheckFailedDE = "Konnte die Version dieses Programmes nicht pr\xFC"
-                                       "fen!";
+constexpr const char* kCheckFailedDE = "Konnte die Version dieses Programmes nicht prüfen!";
 constexpr const char* kCheckFailedEN = "Could not check the release of this program!";
-constexpr const char* kNewReleaseDE = "Es gibt eine neue Version dieses Programmes! M\xF6"
-                                      "chten Sie diese jetzt laden?";
+constexpr const char* kNewReleaseDE =
+    "Es gibt eine neue Version dieses Programmes! Möchten Sie diese jetzt laden?";
 constexpr const char* kNewReleaseEN =
     "There is a new release of this program! Would you like to download it now?";
 constexpr const char* kLatestDE = "Dieses Programm ist auf dem neuesten Stand.";
@@ -45,6 +43,11 @@ void OpenWebLink(QWidget* dialog, const std::string& dialogCaption, const std::s
 
     const ReleaseCheckResult check =
         CheckRelease(ExeBaseName() + ".exe", ReleaseYear, ReleaseMonth, ReleaseDay);
+    // The fetch waits in an event loop, where a quit (a signal at logout,
+    // the preview window closed) may end it early: the program is ending,
+    // and nothing is to be asked or opened any more.
+    if (TApplication::Terminated())
+        return;
 
     // A check that failed half-way may still have raised Newer; the user is
     // told it failed, so the web address follows, not a download.
@@ -57,6 +60,10 @@ void OpenWebLink(QWidget* dialog, const std::string& dialogCaption, const std::s
     } else {
         ShowMessageBox(GermanUI ? kLatestDE : kLatestEN, dialogCaption, MB_OK);
     }
+
+    // The box, too, returns without an answer when the program is ending.
+    if (TApplication::Terminated())
+        return;
 
     QUrl target = UrlOfCp1252Text(webAddress);
     if (download) {

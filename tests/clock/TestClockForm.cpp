@@ -219,6 +219,44 @@ TEST_F(ClockFormTest, TickSetsTitleTooltipAndTheIntervalToTheNextMinute) {
     FreeSchedule();
 }
 
+// A picture that fails at start is reported before the tooltip exists; the
+// first tick, a second later, must not replace the report with the
+// schedule's text before anyone could see it.
+TEST_F(ClockFormTest, PictureMissingAtStartIsReportedInTheTooltipAtTheFirstTick) {
+    std::ofstream("Pendalo.Txt") << "10:00 Tee\n";
+    std::filesystem::remove("h10.bmp");
+    SetLocalClockForTesting([] { return LocalTime{10, 17, 58, 0}; });
+    Create(false);
+
+    QMetaObject::invokeMethod(clock->Timer, "timeout", Qt::DirectConnection);
+
+    EXPECT_EQ(Application->Title(), "Tee");
+    EXPECT_EQ(toolTip->ToolTip->ShownText(), "h10.bmp nicht gefunden");
+    FreeSchedule();
+}
+
+// The face changes every fifth minute; a new application icon reaches every
+// window of the program on the display, so the same face keeps its icon.
+TEST_F(ClockFormTest, TheApplicationIconIsSetAnewOnlyWhenTheFaceChanges) {
+    LocalTime now{10, 17, 58, 0};
+    SetLocalClockForTesting([&] { return now; });
+    Create(false);
+    const auto tick = [&] {
+        QMetaObject::invokeMethod(clock->Timer, "timeout", Qt::DirectConnection);
+        return Application->Icon().cacheKey();
+    };
+    const qint64 atStart = Application->Icon().cacheKey();
+
+    now = {10, 18, 0, 50}; // still 10:20
+    const qint64 sameFace = tick();
+    now = {10, 23, 0, 50}; // 10:25
+    const qint64 nextFace = tick();
+
+    EXPECT_EQ(sameFace, atStart);
+    EXPECT_NE(nextFace, atStart);
+    FreeSchedule();
+}
+
 // /proc/self/mem is a regular file whose read fails: the schedule cannot be
 // read at any tick. The first failing tick opens one error box, captioned
 // with the application title; while it is open (its answer waits in a
@@ -482,6 +520,10 @@ INSTANTIATE_TEST_SUITE_P(Berlin2027, SummerTimeTest, ::testing::ValuesIn(kSummer
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The tray-mode tests add a tray icon; run by hand too, it must never
+    // reach the session bus, and with it the panel, of the desktop the test
+    // runs on.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pendalo-test-bus");
     int appArgc = 1;
     char* appArgv[] = {argv[0], nullptr};
     TApplication app(appArgc, appArgv);

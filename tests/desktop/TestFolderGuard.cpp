@@ -1,6 +1,7 @@
 // The claim on a face folder: any folder path, however long or odd its bytes,
 // gets a lock file of its own with a plain name in the runtime folder.
 #include "desktop/FolderGuard.h"
+#include "tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -36,11 +38,15 @@ protected:
         char pattern[] = "/tmp/pendalo-runtime-XXXXXX"; // mkdtemp makes it 0700
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         gRuntime = pattern;
-        ::setenv("XDG_RUNTIME_DIR", pattern, 1);
+        gRuntimeVariable = std::make_unique<ScopedEnvironment>("XDG_RUNTIME_DIR", pattern);
     }
-    static void TearDownTestSuite() { fs::remove_all(gRuntime); }
+    static void TearDownTestSuite() {
+        gRuntimeVariable.reset();
+        fs::remove_all(gRuntime);
+    }
 
     static inline fs::path gRuntime;
+    static inline std::unique_ptr<ScopedEnvironment> gRuntimeVariable;
 };
 
 TEST_P(FolderGuardTest, SecondClaimOfTheSameFolderIsRefused) {

@@ -1,17 +1,24 @@
 // The tray icon's D-Bus side on a private session bus: the item as a host
-// reads it, the signals it sends, its registration with watchers that come
-// late, restart or never answer, the host's clicks, and the notice when no
-// tray turns up at all.
+// reads it, the signals it sends, its name and its registration with
+// watchers that come late, restart, never answer or drop it, the menu it
+// learns from a watcher that needs one, the host's clicks and activation
+// token, and the notice when no tray turns up at all.
 #include "desktop/StatusNotifierItem.h"
 #include "desktop/TTrayIcon.h"
 #include "support/zusatz.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -82,18 +90,47 @@ QDBusMessage CallAndWait(const QDBusConnection& connection, const QDBusMessage& 
     return pending.reply();
 }
 
-// A StatusNotifierWatcher that records registrations and answers them, or
-// never answers.
+// What a fake watcher does with an item that registers, standing for the
+// kinds of hosts there are.
+enum class Host {
+    Silent,          // never answers a registration (a hanging watcher)
+    Takes,           // answers and keeps it, reads nothing (a watcher nobody draws)
+    Shows,           // answers, keeps it and reads it as a panel does
+    NeedsMenu,       // reads it and drops it without a Menu (GNOME's extension)
+    NeedsMenuEarly,  // the same, before it answers the registration
+    DropsEverything, // reads it and drops it, menu or not (a host refusing items)
+};
+
+// A StatusNotifierWatcher that records registrations and what it read of
+// each item, and drops items as its kind of host does.
 class FakeWatcher : public QDBusVirtualObject {
 public:
-    FakeWatcher(const QString& connectionName, bool answers)
-        : FConnectionName(connectionName), FAnswers(answers) {
-        QDBusConnection connection = Bus->Connect(connectionName);
-        connection.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), this);
-        connection.registerService(kWatcherName);
+    FakeWatcher(const QString& connectionName, Host host)
+        : FConnectionName(connectionName), FHost(host) {
+        Bus->Connect(connectionName);
+        SwitchOn();
     }
     ~FakeWatcher() override { Leave(); }
 
+    QDBusConnection Connection() const { return QDBusConnection(FConnectionName); }
+    QString Owner() const { return Connection().baseService(); }
+
+    // Owns the watcher's name (again) on the same connection.
+    void SwitchOn() {
+        QDBusConnection connection = Connection();
+        connection.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), this);
+        connection.registerService(kWatcherName);
+    }
+    // Gives up the name as GNOME's extension does when it is switched off:
+    // it names every item it held as unregistered first, and the
+    // connection stays.
+    void SwitchOff() {
+        for (const QString& item : std::exchange(Items, {}))
+            Unregistered(item);
+        QDBusConnection connection = Connection();
+        connection.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+        connection.unregisterService(kWatcherName);
+    }
     // The watcher ends: its connection and with it the name go.
     void Leave() {
         if (FConnectionName.isEmpty())
@@ -103,20 +140,71 @@ public:
     }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() == QLatin1String("Get") &&
+            message.arguments().value(1).toString() == "RegisteredStatusNotifierItems") {
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(Items))));
+            return true;
+        }
         if (message.member() != QLatin1String("RegisterStatusNotifierItem"))
             return false;
-        Registrations << message.arguments().value(0).toString();
-        if (FAnswers)
-            connection.send(message.createReply());
+        const QString item = message.arguments().value(0).toString();
+        Registrations << item;
+        if (FHost == Host::Silent)
+            return true;
+        Items << item;
+        if (FHost == Host::NeedsMenuEarly) {
+            Read(item, message);
+            return true;
+        }
+        connection.send(message.createReply());
+        if (FHost != Host::Takes)
+            Read(item, {});
         return true;
     }
     QString introspect(const QString&) const override { return {}; }
 
     QStringList Registrations;
+    // The item's Menu property as read after each registration ("" when absent).
+    QStringList MenusRead;
+    QStringList Items;
 
 private:
+    // Reads all the item's properties, then drops it or not, and answers a
+    // registration still waiting.
+    void Read(const QString& item, const QDBusMessage& waiting) {
+        QDBusMessage getAll = QDBusMessage::createMethodCall(
+            item, QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+        getAll << kItemInterface;
+        auto* call = new QDBusPendingCallWatcher(Connection().asyncCall(getAll, kWaitMs), this);
+        QObject::connect(
+            call, &QDBusPendingCallWatcher::finished, this,
+            [this, item, waiting](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                QVariantMap properties;
+                if (!call->isError())
+                    call->reply().arguments().value(0).value<QDBusArgument>() >> properties;
+                const QString menu = properties.value("Menu").value<QDBusObjectPath>().path();
+                MenusRead << menu;
+                if (FHost == Host::DropsEverything || (FHost != Host::Shows && menu.isEmpty())) {
+                    Items.removeAll(item);
+                    Unregistered(item);
+                }
+                if (waiting.type() == QDBusMessage::MethodCallMessage)
+                    Connection().send(waiting.createReply());
+            });
+    }
+
+    void Unregistered(const QString& item) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"), kWatcherName,
+                                       QStringLiteral("StatusNotifierItemUnregistered"));
+        signal << item;
+        Connection().send(signal);
+    }
+
     QString FConnectionName;
-    bool FAnswers;
+    Host FHost;
 };
 
 // A notification server that records what it is sent.
@@ -185,12 +273,38 @@ protected:
         QDBusConnection::disconnectFromBus("host" + FSuffix);
     }
 
-    StatusNotifierItem& StartItem(int callTimeoutMs = StatusNotifierItem::DefaultCallTimeoutMs) {
+    // An item that follows the watcher and, unless told otherwise, is
+    // offered to it.
+    StatusNotifierItem& StartItem(int callTimeoutMs = StatusNotifierItem::DefaultCallTimeoutMs,
+                                  bool offered = true) {
         FItem = std::make_unique<StatusNotifierItem>(*FItemBus, nullptr, callTimeoutMs);
         FItem->SetIcon(Picture(qRgba(0x11, 0x22, 0x33, 0xff), qRgba(0, 0, 0, 0)));
         FItem->SetToolTipTitle(QStringLiteral("Zeit für Kaffee"));
         FItem->Start();
+        FItem->SetOffered(offered);
         return *FItem;
+    }
+
+    // The owner of a bus name, or "" when it has none.
+    QString NameOwner(const QString& name) {
+        const QDBusMessage reply = CallAndWait(
+            *FHostBus, QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("GetNameOwner"))
+                           << name);
+        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString()
+                                                          : QString();
+    }
+
+    // Once the watcher has answered a call over the item's own connection,
+    // it has handled everything the item sent it before.
+    void Barrier(const FakeWatcher& watcher) {
+        CallAndWait(*FItemBus,
+                    QDBusMessage::createMethodCall(
+                        watcher.Owner(), QStringLiteral("/StatusNotifierWatcher"),
+                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"))
+                        << kWatcherName << QStringLiteral("RegisteredStatusNotifierItems"));
     }
 
     QString ItemName() const { return FItemBus->baseService(); }
@@ -235,6 +349,17 @@ TEST_F(StatusNotifierItemTest, HostReadsTheItemAsAClockWithoutMenu) {
     EXPECT_FALSE(properties.value("ItemIsMenu").toBool());
     // A menu path, even one that leads nowhere, makes hosts show a menu.
     EXPECT_FALSE(properties.contains("Menu"));
+    EXPECT_EQ(HostCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                       {kItemInterface, QStringLiteral("Menu")})
+                  .errorName(),
+              "org.freedesktop.DBus.Error.UnknownProperty");
+    // GNOME's extension finds items that did not register by this.
+    EXPECT_TRUE(HostCall(QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                         QStringLiteral("Introspect"), {})
+                    .arguments()
+                    .value(0)
+                    .toString()
+                    .contains("<interface name=\"org.kde.StatusNotifierItem\">"));
 
     SniToolTip toolTip;
     properties.value("ToolTip").value<QDBusArgument>() >> toolTip;
@@ -250,6 +375,37 @@ TEST_F(StatusNotifierItemTest, HostReadsTheItemAsAClockWithoutMenu) {
     EXPECT_EQ(pixmaps[0].Data, QByteArray::fromHex("ff112233"
                                                    "00000000"));
 }
+
+struct NameCase {
+    const char* Name;
+    QString WatcherItem;
+    bool Ours;
+
+    friend void PrintTo(const NameCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+// The item's connection is :1.5 and its name org.kde.StatusNotifierItem-7-1.
+const NameCase kNameCases[] = {
+    {"WellKnownName", "org.kde.StatusNotifierItem-7-1", true},
+    {"WellKnownNameAndPath", "org.kde.StatusNotifierItem-7-1/StatusNotifierItem", true},
+    {"UniqueNameAndPath", ":1.5/StatusNotifierItem", true},
+    {"UniqueNameAtPath", ":1.5@/StatusNotifierItem", true},
+    {"OtherConnectionSamePrefix", ":1.50/StatusNotifierItem", false},
+    {"OtherItemSamePrefix", "org.kde.StatusNotifierItem-7-10", false},
+    {"OtherProcess", "org.kde.StatusNotifierItem-8-1", false},
+    {"Empty", "", false},
+};
+
+class NamesItemTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NamesItemTest, TellsTheItemFromOthersInEveryWatchersForm) {
+    EXPECT_EQ(NamesItem(GetParam().WatcherItem,
+                        {QStringLiteral(":1.5"), QStringLiteral("org.kde.StatusNotifierItem-7-1")}),
+              GetParam().Ours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NamesItemTest, ::testing::ValuesIn(kNameCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct ChangeCase {
     const char* Name;
@@ -324,21 +480,24 @@ TEST_F(StatusNotifierItemTest, RegistersWithWatchersThatComeLateAndRestart) {
     QSignalSpy registered(&item, &StatusNotifierItem::Registered);
     ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 1; }, kWaitMs));
     EXPECT_FALSE(changes[0][0].toBool()); // none at start
+    EXPECT_EQ(item.WatcherOwner(), "");
 
-    auto first = std::make_unique<FakeWatcher>(NewWatcherName(), true);
+    auto first = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Takes);
     ASSERT_TRUE(QTest::qWaitFor([&] { return registered.size() == 1; }, kWaitMs));
-    EXPECT_EQ(first->Registrations, QStringList{ItemName()});
+    EXPECT_EQ(first->Registrations, QStringList{item.ServiceName()});
+    EXPECT_EQ(item.WatcherOwner(), first->Owner());
 
     first->Leave();
     ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 3; }, kWaitMs));
-    auto second = std::make_unique<FakeWatcher>(NewWatcherName(), true);
+    auto second = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Takes);
     ASSERT_TRUE(QTest::qWaitFor([&] { return registered.size() == 2; }, kWaitMs));
-    EXPECT_EQ(second->Registrations, QStringList{ItemName()});
+    EXPECT_EQ(second->Registrations, QStringList{item.ServiceName()});
+    EXPECT_EQ(item.WatcherOwner(), second->Owner());
     EXPECT_TRUE(item.IsRegistered());
 }
 
 TEST_F(StatusNotifierItemTest, WatcherThatNeverAnswersBlocksNothing) {
-    auto silent = std::make_unique<FakeWatcher>(NewWatcherName(), false);
+    auto silent = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Silent);
     StatusNotifierItem& item = StartItem(kShortCallTimeoutMs);
     QSignalSpy registered(&item, &StatusNotifierItem::Registered);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !silent->Registrations.isEmpty(); }, kWaitMs));
@@ -349,10 +508,217 @@ TEST_F(StatusNotifierItemTest, WatcherThatNeverAnswersBlocksNothing) {
 
     // The next owner of the name gets the item.
     silent->Leave();
-    auto answering = std::make_unique<FakeWatcher>(NewWatcherName(), true);
+    auto answering = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Takes);
     ASSERT_TRUE(QTest::qWaitFor([&] { return registered.size() == 1; }, kWaitMs));
-    EXPECT_EQ(answering->Registrations, QStringList{ItemName()});
+    EXPECT_EQ(answering->Registrations, QStringList{item.ServiceName()});
 }
+
+TEST_F(StatusNotifierItemTest, IsOnTheBusUnderItsOwnNameOnlyWhileOffered) {
+    auto watcher = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Takes);
+    StatusNotifierItem& item = StartItem(StatusNotifierItem::DefaultCallTimeoutMs, false);
+    QSignalSpy changes(&item, &StatusNotifierItem::WatcherChanged);
+    QSignalSpy registered(&item, &StatusNotifierItem::Registered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 1; }, kWaitMs));
+    const QString name = item.ServiceName();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^org\\.kde\\.StatusNotifierItem-%1-[0-9]+$")
+                                       .arg(QCoreApplication::applicationPid()))
+                    .match(name)
+                    .hasMatch())
+        << qPrintable(name);
+
+    // Not offered: nothing to find and nothing registered.
+    Barrier(*watcher);
+    EXPECT_TRUE(watcher->Registrations.isEmpty());
+    EXPECT_EQ(NameOwner(name), "");
+    EXPECT_TRUE(Properties().isEmpty());
+
+    item.SetOffered(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registered.size() == 1; }, kWaitMs));
+    EXPECT_EQ(watcher->Registrations, QStringList{name});
+    EXPECT_EQ(NameOwner(name), ItemName());
+    EXPECT_EQ(Properties().value("Id").toString(), "pendalo");
+
+    // Withdrawn: the name goes, which makes hosts drop the item, and so
+    // does the object; a watcher that starts now gets nothing.
+    item.SetOffered(false);
+    EXPECT_FALSE(item.IsRegistered());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NameOwner(name).isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(Properties().isEmpty());
+    watcher->Leave();
+    auto later = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Takes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.WatcherOwner() == later->Owner(); }, kWaitMs));
+    Barrier(*later);
+    EXPECT_TRUE(later->Registrations.isEmpty());
+
+    // Offered again: to the watcher there now.
+    item.SetOffered(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registered.size() == 2; }, kWaitMs));
+    EXPECT_EQ(later->Registrations, QStringList{name});
+    EXPECT_EQ(NameOwner(name), ItemName());
+}
+
+struct DropCase {
+    const char* Name;
+    Host Kind;
+    // The Menu property each registration carried, as the watcher read it.
+    QStringList MenusRead;
+    bool Shown;
+
+    friend void PrintTo(const DropCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+const QString kMenu = StatusNotifierItem::MenuPath;
+
+const DropCase kDropCases[] = {
+    {"PanelKeepsTheItemWithoutMenu", Host::Shows, {""}, true},
+    {"NeedsMenuAfterAnswering", Host::NeedsMenu, {"", kMenu}, true},
+    {"NeedsMenuBeforeAnswering", Host::NeedsMenuEarly, {"", kMenu}, true},
+    {"DropsEvenWithMenu", Host::DropsEverything, {"", kMenu}, false},
+};
+
+class ItemDropTest : public StatusNotifierItemTest,
+                     public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(ItemDropTest, MenuOnlyForWatchersThatDropTheItemWithoutOne) {
+    auto watcher = std::make_unique<FakeWatcher>(NewWatcherName(), GetParam().Kind);
+    StatusNotifierItem& item = StartItem();
+    QSignalSpy dropped(&item, &StatusNotifierItem::Dropped);
+    const qsizetype reads = GetParam().MenusRead.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->MenusRead.size() == reads; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return GetParam().Shown ? item.IsRegistered() : !dropped.isEmpty(); }, kWaitMs));
+    Barrier(*watcher);
+
+    EXPECT_EQ(watcher->MenusRead, GetParam().MenusRead);
+    EXPECT_EQ(watcher->Registrations.size(), reads);
+    EXPECT_EQ(dropped.size(), GetParam().Shown ? 0 : 1);
+    EXPECT_EQ(watcher->Items, GetParam().Shown ? QStringList{item.ServiceName()} : QStringList{});
+    EXPECT_EQ(item.IsRegistered(), GetParam().Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ItemDropTest, ::testing::ValuesIn(kDropCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(StatusNotifierItemTest, MenuNeedIsRememberedForTheWatchersConnection) {
+    auto gnome = std::make_unique<FakeWatcher>(NewWatcherName(), Host::NeedsMenu);
+    StatusNotifierItem& item = StartItem();
+    QSignalSpy registered(&item, &StatusNotifierItem::Registered);
+    QSignalSpy dropped(&item, &StatusNotifierItem::Dropped);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gnome->MenusRead.size() == 2; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
+    EXPECT_TRUE(item.OffersMenu());
+
+    // Switched off and on again on the same connection: the menu comes
+    // with the first registration.
+    gnome->SwitchOff();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.WatcherOwner().isEmpty(); }, kWaitMs));
+    gnome->SwitchOn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gnome->MenusRead.size() == 3; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
+    Barrier(*gnome);
+    EXPECT_EQ(gnome->MenusRead, (QStringList{"", kMenu, kMenu}));
+    EXPECT_EQ(gnome->Items, QStringList{item.ServiceName()});
+
+    // Another watcher has not shown it needs one.
+    gnome->Leave();
+    auto panel = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Shows);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->MenusRead.size() == 1; }, kWaitMs));
+    EXPECT_EQ(panel->MenusRead, QStringList{""});
+    EXPECT_FALSE(item.OffersMenu());
+    EXPECT_TRUE(dropped.isEmpty());
+}
+
+TEST_F(StatusNotifierItemTest, WatcherNamingItsItemsAsItEndsTeachesNothing) {
+    auto panel = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Shows);
+    StatusNotifierItem& item = StartItem();
+    QSignalSpy dropped(&item, &StatusNotifierItem::Dropped);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
+
+    panel->SwitchOff();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.WatcherOwner().isEmpty(); }, kWaitMs));
+    panel->SwitchOn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->MenusRead.size() == 2; }, kWaitMs));
+    Barrier(*panel);
+
+    EXPECT_EQ(panel->MenusRead, (QStringList{"", ""}));
+    EXPECT_EQ(panel->Registrations.size(), 2);
+    EXPECT_TRUE(dropped.isEmpty());
+}
+
+TEST_F(StatusNotifierItemTest, GivesUpOnADroppingWatcherUntilTheOwnerChanges) {
+    auto refusing = std::make_unique<FakeWatcher>(NewWatcherName(), Host::DropsEverything);
+    StatusNotifierItem& item = StartItem();
+    QSignalSpy dropped(&item, &StatusNotifierItem::Dropped);
+    QSignalSpy registered(&item, &StatusNotifierItem::Registered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped.size() == 1; }, kWaitMs));
+
+    // Offered anew, the item still tries no more with that owner. Once the
+    // name is the item's again and the item has answered a call that came
+    // after, it has decided; then the watcher has had all it was sent.
+    item.SetOffered(false);
+    item.SetOffered(true);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return NameOwner(item.ServiceName()) == ItemName(); }, kWaitMs));
+    Properties();
+    Barrier(*refusing);
+    EXPECT_EQ(refusing->Registrations.size(), 2);
+
+    refusing->Leave();
+    auto panel = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Shows);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
+    EXPECT_EQ(panel->Registrations, QStringList{item.ServiceName()});
+    EXPECT_EQ(dropped.size(), 1);
+}
+
+struct ReadCase {
+    const char* Name;
+    // The properties the host reads, in order; "*" reads them all.
+    QStringList Reads;
+    bool Read;
+
+    friend void PrintTo(const ReadCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+const ReadCase kReadCases[] = {
+    {"AllProperties", {"*"}, true},
+    {"PictureAlone", {"IconPixmap"}, true},
+    {"PictureTwiceAndAll", {"IconPixmap", "IconPixmap", "*"}, true},
+    {"OthersOnly", {"Id", "ToolTip", "Status"}, false},
+};
+
+class ItemReadTest : public StatusNotifierItemTest, public ::testing::WithParamInterface<ReadCase> {
+protected:
+    void HostReads() {
+        for (const QString& name : GetParam().Reads) {
+            if (name == "*")
+                Properties();
+            else
+                HostCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                         {kItemInterface, name});
+        }
+    }
+};
+
+TEST_P(ItemReadTest, SaysOncePerRegistrationThatItsPictureWasRead) {
+    auto watcher = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Takes);
+    StatusNotifierItem& item = StartItem();
+    QSignalSpy read(&item, &StatusNotifierItem::IconRead);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
+
+    HostReads();
+    EXPECT_EQ(read.size(), GetParam().Read ? 1 : 0);
+
+    // A new watcher: the item registers anew, and a read counts again.
+    watcher->Leave();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item.IsRegistered(); }, kWaitMs));
+    auto next = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Takes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
+    HostReads();
+    EXPECT_EQ(read.size(), GetParam().Read ? 2 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ItemReadTest, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct ClickCase {
     const char* Method;
@@ -368,6 +734,7 @@ const ClickCase kClickCases[] = {
     {"ContextMenu", {12, 34}, false, true},
     {"SecondaryActivate", {12, 34}, false, false},
     {"Scroll", {1, QStringLiteral("vertical")}, false, false},
+    {"ProvideXdgActivationToken", {QStringLiteral("token")}, false, false},
 };
 
 class ItemClickTest : public StatusNotifierItemTest,
@@ -389,6 +756,25 @@ TEST_P(ItemClickTest, LeftAndRightButtonsReachTheProgramOthersDoNothing) {
             EXPECT_EQ(spy->at(0).at(0).toPoint(), QPoint(12, 34));
         }
     }
+}
+
+TEST_F(StatusNotifierItemTest, HostsActivationTokenServesTheNextWindowOnce) {
+    StatusNotifierItem& item = StartItem();
+    const QString method = QStringLiteral("ProvideXdgActivationToken");
+
+    HostCall(kItemInterface, method, {QStringLiteral("kwin-1")});
+    HostCall(kItemInterface, QStringLiteral("Activate"), {5, 6});
+    EXPECT_EQ(item.TakeActivationToken(), "kwin-1");
+    EXPECT_EQ(item.TakeActivationToken(), "");
+
+    // A newer token replaces an older one; a click that opens nothing
+    // spends it.
+    HostCall(kItemInterface, method, {QStringLiteral("kwin-2")});
+    HostCall(kItemInterface, method, {QStringLiteral("kwin-3")});
+    EXPECT_EQ(item.TakeActivationToken(), "kwin-3");
+    HostCall(kItemInterface, method, {QStringLiteral("kwin-4")});
+    HostCall(kItemInterface, QStringLiteral("SecondaryActivate"), {5, 6});
+    EXPECT_EQ(item.TakeActivationToken(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ItemClickTest, ::testing::ValuesIn(kClickCases),
@@ -456,7 +842,7 @@ TEST_F(NoTrayNoticeTest, StaysQuietWhenATrayCameInTime) {
     TTrayIcon tray(nullptr, *FItemBus, 2s);
     tray.Add(Picture(qRgb(1, 2, 3), qRgb(4, 5, 6)), QStringLiteral("Mittag"));
 
-    FakeWatcher watcher(NewWatcherName(), true);
+    FakeWatcher watcher(NewWatcherName(), Host::Takes);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.Registrations.isEmpty(); }, kWaitMs));
     PassNoticeTime(tray);
 

@@ -4,13 +4,23 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <string>
 
 namespace {
 LocalTime At(int h, int m, int s, int ms) {
     return LocalTime{h, m, s, ms};
 }
 
-__extension__ typedef unsigned __int128 Wide; // GCC and Clang
+// The reference: t * 288 in long double, rounded to the nearest integer with
+// halves to the even one (the default rounding mode). t's significand has
+// 53 bits and 288 = 9 * 2^5 adds at most four more, so the product fits
+// long double's 64-bit significand and is exact.
+static_assert(std::numeric_limits<long double>::digits >= 64,
+              "the reference needs long double's 64-bit significand");
+std::int64_t ExactFiveMinuteSteps(double t) {
+    return std::llrint(static_cast<long double>(t) * 288.0L);
+}
 } // namespace
 
 TEST(DialPosition, FollowsTheNearestFiveMinutesWithHalvesToEven) {
@@ -37,26 +47,22 @@ TEST(DialPosition, FollowsTheNearestFiveMinutesWithHalvesToEven) {
 }
 
 // Every instant halfway between two five-minute steps (hh:m2:30.000 and
-// hh:m7:30.000), against an exact rational reference: the double t is
-// compared with the true half step (2j + 1) / 576 by cross-multiplying in
-// 128-bit integers. Above it goes up, below it goes down, on it to the even
-// step.
+// hh:m7:30.000) and the milliseconds on either side of it, where the double
+// t lies just above, just below or on the true half step: the step must be
+// that of the exact product. Rounding the product to a double first, or
+// multiplying by 24 and then by 12, moves some of them to the other step.
 TEST(DialPosition, RoundsEveryHalfStepByTheExactProduct) {
     for (int j = 0; j < 288; ++j) {
-        const int ms = j * 300000 + 150000;
-        const LocalTime time = At(ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, 0);
-        const double t = ms / 86400000.0;
+        for (int offset : {-1, 0, 1}) {
+            const int ms = j * 300000 + 150000 + offset;
+            const LocalTime time = At(ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+            const double t = ms / 86400000.0;
+            const std::int64_t n = ExactFiveMinuteSteps(t);
 
-        int exponent = 0;
-        const auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(t, &exponent), 53));
-        const int shift = 53 - exponent; // t = m / 2^shift exactly
-        const Wide lhs = static_cast<Wide>(m) * 576;
-        const Wide rhs = static_cast<Wide>(2 * j + 1) << shift;
-        const int n = lhs > rhs ? j + 1 : lhs < rhs ? j : (j % 2 == 0 ? j : j + 1);
-
-        SCOPED_TRACE(DialTimeText(j * 5 % 720) + " + 2:30");
-        EXPECT_EQ(FiveMinuteStepsOf(t), n);
-        EXPECT_EQ(DialPositionOf(time), n % 144 * 5);
+            SCOPED_TRACE(DialTimeText(j * 5 % 720) + " + 2:30 " + std::to_string(offset) + " ms");
+            EXPECT_EQ(FiveMinuteStepsOf(t), n);
+            EXPECT_EQ(DialPositionOf(time), n % 144 * 5);
+        }
     }
 }
 

@@ -1,8 +1,10 @@
-"""The clock on three real desktops, each with its own kind of notification
-area: openbox with tint2 (X11, XEmbed: the icon is the program's own window),
-xfwm4 with xfce4-panel (X11, StatusNotifierItem) and headless sway with waybar
-(Wayland, StatusNotifierItem). Every check runs on every desktop: one test
-class per desktop, one test method per check."""
+"""The clock on real desktops, each with its own kind of notification area:
+openbox with tint2 (X11, XEmbed: the icon is the program's own window),
+xfwm4 with xfce4-panel (X11, StatusNotifierItem), headless sway with waybar
+(Wayland, StatusNotifierItem), i3 with i3bar (X11, XEmbed, under a window
+manager that tells nothing of its frames) and KDE Plasma (X11,
+StatusNotifierItem, with xembedsniproxy beside the panel). Every check runs
+on every desktop: one test class per desktop, one test method per check."""
 
 import os
 import signal
@@ -10,6 +12,8 @@ import time
 import unittest
 
 from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo
+from rig.plasma import PlasmaDesktop
+from rig.popups import DIALOG_CLIENT_SIZE, place_beside_pointer
 from rig.sni import ItemCallMonitor
 from rig.waiting import hold
 from rig.wayland import WaylandDesktop
@@ -174,6 +178,69 @@ class Xfwm4XfcePanelTest(DesktopChecks, unittest.TestCase):
 class SwayWaybarTest(DesktopChecks, unittest.TestCase):
     def make_desktop(self, start_panel):
         return WaylandDesktop(panel="waybar", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class PlasmaX11Test(DesktopChecks, unittest.TestCase):
+    """KDE Plasma on X11: kded5's watcher, xembedsniproxy beside it, and
+    plasmashell's system tray drawing the items."""
+
+    def make_desktop(self, start_panel):
+        return PlasmaDesktop(start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class I3I3barTest(DesktopChecks, unittest.TestCase):
+    """i3 draws a frame (borders and a title bar) around the dialog but
+    tells nothing of it: no _NET_FRAME_EXTENTS, no answer to
+    _NET_REQUEST_FRAME_EXTENTS."""
+
+    def make_desktop(self, start_panel):
+        return Desktop(wm="i3", panel="i3bar", start_panel=start_panel)
+
+    def test_dialog_frame_stands_beside_the_pointer_wholly_on_the_screen(self):
+        self.start()
+        x, y, _, _ = self.panel.wait_for_icon(self.program)
+        screen = (0, 0, *self.desktop.size)
+        # Each click right of and below the one before, so never on the
+        # dialog that the one before opened above and left of the pointer.
+        openings = (
+            ("first opening", (x + 8, y + 8), False),
+            ("click while open", (x + 16, y + 14), False),
+            ("later opening", (x + 24, y + 20), True),
+        )
+        for what, point, closed_before in openings:
+            with self.subTest(what):
+                if closed_before:
+                    (dialog,) = self.dialogs()
+                    self.desktop.close_window(dialog)
+                    self.program.wait_until(lambda: not self.dialogs(), 20, "the dialog to close")
+                self.desktop.click(*point)
+                frame = self.wait_for_dialog_frame(point, what)
+                self.assertGreater(frame[2:], DIALOG_CLIENT_SIZE, "i3 draws a frame")
+                left, top, width, height = frame
+                self.assertTrue(0 <= left and left + width <= screen[2]
+                                and 0 <= top and top + height <= screen[3],
+                                f"{what}: outer frame {frame} wholly on the screen {screen}")
+
+    def wait_for_dialog_frame(self, point, what):
+        """The dialog's outer frame once it stands beside the pointer at
+        point (the program may move it once after i3 has mapped it)."""
+        seen = []
+
+        def beside():
+            found = self.dialogs()
+            frame = self.desktop.x.frame(found[0].id) if len(found) == 1 else None
+            seen[:] = [frame]
+            if frame and frame[:2] == place_beside_pointer(*point, *frame[2:]):
+                return frame
+            return None
+
+        try:
+            return self.program.wait_until(beside, 20, f"the dialog beside the pointer, {what}")
+        except AssertionError as error:
+            raise AssertionError(
+                f"{error}\nouter frame seen last: {seen} for the pointer at {point}") from None
 
 
 if __name__ == "__main__":

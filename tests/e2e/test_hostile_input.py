@@ -7,13 +7,17 @@ box), opens nothing but the maker's http address, and its resident memory
 stays below the row's bound.
 """
 
+import gettext
 import http.server
 import io
 import os
 import pathlib
 import random
+import signal
 import socketserver
+import stat
 import struct
+import subprocess
 import tempfile
 import threading
 import time
@@ -22,6 +26,9 @@ import unittest
 from PIL import Image
 
 from rig import Desktop, HandPictures, have_xvfb, pendalo, write_bmp
+from rig.fakeclock import SettableClock
+from rig.popups import MessageBox
+from rig.waiting import hold
 from rig.website import proxy_environment
 
 WEB_ADDRESS = "http://www.pendalo.example/"  # CreditWeb, the dialog's web link
@@ -170,6 +177,35 @@ class HostilePictureTest(HostileInputCase):
                     self.assertBounded(SMALL_MEMORY_MIB)
             self.assertOpenedNothingBut()
 
+    def test_pipe_put_in_place_of_a_picture_as_it_opens_does_not_stop_the_clock(self):
+        # m05.bmp is a good picture when the clock looks at it; the moment the
+        # clock opens it, a pipe without a writer stands there instead
+        # (tests/e2e/pipe-at-open). The load fails without waiting for a
+        # writer, the report shows, and the ticks go on. The clock stands at
+        # 10:01:59 (dial 10:00), then at 10:03:31 (10:05: m05.bmp is opened;
+        # the report stays the 29 s up to the next tick), then at 10:08:59.
+        library = os.environ.get("PENDALO_E2E_PIPE_AT_OPEN_LIBRARY")
+        self.assertTrue(library, "PENDALO_E2E_PIPE_AT_OPEN_LIBRARY is not set (CTest sets it)")
+        with Desktop(tray="tint2") as self.desktop:
+            hands = HandPictures()
+            folder = hands.write(self.desktop.tmp / "pictures", schedule="10:00 Tee\r\n")
+            clock = SettableClock(self.desktop.tmp, "2026-12-15 10:01:59")
+            env = clock.environment()
+            env["LD_PRELOAD"] = f"{library} {env['LD_PRELOAD']}"
+            env["PENDALO_E2E_PIPE_AT_OPEN"] = HOSTILE_PICTURE
+            self.start(folder, None, extra_env=env)
+            pendalo.wait_for_face_in_tray(self.desktop, self.program, hands.face(GOOD_POSITION))
+
+            clock.set("2026-12-15 10:03:31")
+            wait_for_tooltip(self.desktop, self.program, self.icon,
+                             f"{HOSTILE_PICTURE} nicht gefunden", timeout=30)
+            self.assertTrue(stat.S_ISFIFO((folder / HOSTILE_PICTURE).stat().st_mode),
+                            "the pipe came at the opening")
+            clock.set("2026-12-15 10:08:59")
+            pendalo.wait_for_face_in_tray(self.desktop, self.program, hands.face(610), timeout=60)
+            self.assertBounded(SMALL_MEMORY_MIB)
+            self.assertOpenedNothingBut()
+
     def test_large_valid_picture_loads_with_bounded_memory(self):
         # 2000 x 2000 pixels is a valid bitmap of 12 MB. At 10:04 the clock
         # shows 10:05 from the start, so m05.bmp is loaded at once, and the
@@ -237,6 +273,46 @@ class HostileScheduleTest(HostileInputCase):
 
     def test_folder_in_place_of_the_file_reads_as_missing(self):
         self.run_schedule(lambda path: path.mkdir(), MISSING_SCHEDULE)
+
+    def test_read_failure_shows_the_error_box_in_the_users_language_and_script(self):
+        # A Russian user: the schedule's text is Cyrillic (UTF-8), and the
+        # system writes its messages in Russian. The schedule turns into a
+        # file whose read fails (/proc/self/mem, with a newer stamp): the error
+        # box is captioned with the last text and says what the system said,
+        # both as they are, as the tooltip shows the text. The locale is made
+        # in a folder of the test's own, so the machine need not have it.
+        with Desktop(tray="tint2") as self.desktop:
+            locales = self.desktop.tmp / "locales"
+            locales.mkdir()
+            subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8", locales / "ru_RU.UTF-8"],
+                           check=False, capture_output=True)
+            self.assertTrue((locales / "ru_RU.UTF-8" / "LC_MESSAGES").is_dir(),
+                            "localedef made no ru_RU.UTF-8 (Debian package locales)")
+            io_error = gettext.translation("libc", languages=["ru"]).gettext("Input/output error")
+            folder = HandPictures().write(self.desktop.tmp / "pictures",
+                                          schedule="10:00 Доброе утро\r\n".encode())
+            schedule = folder / "Pendalo.Txt"
+            an_hour_ago = time.time() - 3600
+            os.utime(schedule, (an_hour_ago, an_hour_ago))
+            # The clock stands, so that ticks come every second; the files
+            # keep their real stamps (a standing clock would give every file
+            # its moment).
+            clock = SettableClock(self.desktop.tmp, "2026-12-15 10:17:59")
+            env = dict(clock.environment(), NO_FAKE_STAT="1", LOCPATH=str(locales))
+            self.program = pendalo.start(self.desktop, folder=folder, lang="ru_RU.UTF-8",
+                                         extra_env=env)
+            self.icon = self.desktop.tray.wait_for_icon(self.program.pid, program=self.program)
+            wait_for_tooltip(self.desktop, self.program, self.icon, "Доброе утро")
+
+            schedule.unlink()
+            schedule.symlink_to("/proc/self/mem")
+            box = MessageBox.wait(self.desktop, self.program, timeout=30)
+
+            self.assertEqual((box.caption, box.text),
+                             ("Доброе утро", f"Read error in Pendalo.Txt: {io_error}"))
+            self.assertFalse(io_error.isascii(), "the system's message is Russian")
+            box.press("OK")
+            self.assertBounded(SMALL_MEMORY_MIB)
 
     def test_file_without_read_permission_reads_as_missing(self):
         def prepare(path):
@@ -377,3 +453,25 @@ class HostilePageTest(HostileInputCase):
                 self.assertOpenedNothingBut(WEB_ADDRESS)
                 self.assertTrue(self.server.requests, "the page was not asked for")
                 self.assertBounded(SMALL_MEMORY_MIB)
+
+    def test_quit_while_the_page_stalls_ends_the_program_and_opens_nothing(self):
+        # SIGTERM (a logout) comes while the release check waits for a page
+        # that stalls: the program ends at once with exit code 0, and neither
+        # the failure box nor the web address that would follow it comes.
+        with Desktop(tray="trayer") as self.desktop:
+            self.server.mode = "stall"
+            folder = HandPictures().write(self.desktop.tmp / "pictures", schedule="10:00 Tee\r\n")
+            self.start(folder, SCHEDULE_START,
+                       extra_env=proxy_environment(self.server.server_address[1]))
+            self.desktop.input.click(*self.icon.center)
+            self.press("link", WEB_ADDRESS)
+            self.program.wait_until(lambda: self.server.requests, 20, "the page to be asked for")
+
+            os.kill(self.program.pid, signal.SIGTERM)
+
+            self.assertEqual(self.program.wait(20), 0)
+            try:
+                hold(lambda: not self.desktop.xdg_open_calls(), 3, "no address opened")
+            except AssertionError:
+                self.assertOpenedNothingBut()
+                raise

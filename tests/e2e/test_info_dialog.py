@@ -1,21 +1,25 @@
 """The information dialog that a click on the tray icon opens: its place
-beside the pointer, its texts in German and in English, closing it with
-Enter or the window's close box, a second click while it is open, and ending
-the program with its terminate button."""
+beside the pointer, its texts in German and in English, clear of the
+window's edges at scale 1 and 2, closing it with Enter or the window's close
+box, a second click while it is open, and ending the program with its
+terminate button."""
 
 import unittest
 
 from rig import Desktop, HandPictures, have_xvfb, pendalo
-from rig.popups import DIALOG_CLIENT_SIZE, InfoDialog, TrayIconPointer, place_beside_pointer
+from rig.popups import DIALOG_CLIENT_SIZE, InfoDialog, TrayIconPointer
 
 START_TIME = "2026-12-15 10:17:05"
 SCHEDULE = "10:00 Guten Morgen\r\n"
 MAIL = "joerg.mustermann@pendalo.example"
 WEB = "http://www.pendalo.example/"
 
-# The dialog's rows: top (client pixels), the caption in German and in
-# English (right-aligned, ending at x = 53), and the values as (left, German,
-# English). The build tool's name is the build's own: any text will do.
+# The dialog's rows as designed: top (client pixels), the caption in German
+# and in English (right-aligned, ending at x = 53), and the values as (left,
+# German, English). The build tool's name is the build's own: any text will
+# do. Where a caption needs more room than the design left it (the English
+# "Telephone:"), everything stands further right by as much and the dialog
+# is wider by the same.
 ROWS = (
     (4, ("Name:", "Name:"), [(60, "Jörg Mustermann", "Joerg Mustermann")]),
     (20, ("Adresse:", "Address:"), [(60, "Beispielstraße 7", "Beispielstrasse 7")]),
@@ -32,6 +36,9 @@ CAPTION_RIGHT = 53
 CLOSE_BUTTON = (172, "Dialog schließen", "Close dialog")
 TERMINATE_BUTTON = (8, "Pendalo beenden", "Terminate Pendalo")
 BUTTON_TOP, BUTTON_SIZE = 160, (109, 21)
+# No text comes closer to the window's left or right edge (in pixels at
+# scale 1).
+MARGIN = 4
 
 # (locale, index into the German/English pairs, mouse button, tray corner)
 LANGUAGES = (
@@ -43,25 +50,30 @@ LANGUAGES = (
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
 class InfoDialogTest(unittest.TestCase):
-    def start(self, desktop, lang="de_DE.UTF-8"):
+    def start(self, desktop, lang="de_DE.UTF-8", scale=1):
         folder = HandPictures().write(desktop.tmp / "pictures", schedule=SCHEDULE)
-        program = pendalo.start(desktop, folder=folder, lang=lang, fake_time=START_TIME)
-        return program, TrayIconPointer(desktop, program), InfoDialog(desktop, program)
+        program = pendalo.start(desktop, folder=folder, lang=lang, fake_time=START_TIME,
+                                extra_env={"QT_SCALE_FACTOR": str(scale)})
+        return program, TrayIconPointer(desktop, program), InfoDialog(desktop, program, scale)
 
     def open_dialog(self, pointer, dialog, button=1):
         point = pointer.click(button=button)
-        return point, dialog.wait_shown(where=place_beside_pointer(*point, *DIALOG_CLIENT_SIZE))
+        return point, dialog.wait_shown(beside=point)
 
     def assertShowsTexts(self, dialog, window, language):
         node = dialog.node()
         expected = set()
+        shift = window.width - DIALOG_CLIENT_SIZE[0]
+        if language == 0:
+            self.assertEqual(shift, 0, "the German dialog stays as designed")
 
         def at(name, left=None, right=None, top=None, size=None):
             found = node.find(name=name)
             x, y, w, h = found.extents
             seen = {"left": x - window.x, "right": x + w - window.x, "top": y - window.y,
                     "size": (w, h)}
-            wanted = {"left": left, "right": right, "top": top, "size": size}
+            wanted = {"left": left and left + shift, "right": right and right + shift, "top": top,
+                      "size": size}
             for key, value in wanted.items():
                 if value is not None:
                     self.assertEqual(seen[key], value, f"{key} of {name!r} at {found.extents}")
@@ -97,8 +109,34 @@ class InfoDialogTest(unittest.TestCase):
                 point, window = self.open_dialog(pointer, dialog, button)
 
                 self.assertIsNone(pointer.tooltip_window(), "the click must hide the tooltip")
-                self.assertEqual((window.width, window.height), DIALOG_CLIENT_SIZE)
+                self.assertEqual(window.height, DIALOG_CLIENT_SIZE[1])
                 self.assertShowsTexts(dialog, window, language)
+
+    def test_no_text_touches_the_left_or_right_edge_at_scale_1_and_2(self):
+        # Read as pixels: the strips along the client area's left and right
+        # edges hold nothing but the dialog's background, in either language
+        # with Debian's default fonts, also with twice as large pixels.
+        for lang, scale in (("de_DE.UTF-8", 1), ("en_US.UTF-8", 1), ("de_DE.UTF-8", 2),
+                            ("en_US.UTF-8", 2)):
+            with self.subTest(lang=lang, scale=scale), Desktop(tray="tint2") as desktop:
+                program, pointer, dialog = self.start(desktop, lang, scale)
+                pointer.click()
+                window = dialog.wait_shown()
+                strip = MARGIN * scale
+
+                def shot():
+                    image = desktop.x.screenshot(window.x, window.y, window.width, window.height)
+                    captions = image.crop((strip, 0, 60 * scale, window.height))
+                    # Only once the captions are drawn does an empty strip mean anything.
+                    return image if captions.getcolors(1) is None else None
+
+                image = program.wait_until(shot, 20, "the dialog's texts to be drawn")
+                background = image.getpixel((0, 0))
+                for side, box in (("left", (0, 0, strip, window.height)),
+                                  ("right", (window.width - strip, 0, window.width, window.height))):
+                    colours = image.crop(box).getcolors()
+                    self.assertEqual([colour for _, colour in colours], [background],
+                                     f"something drawn within {strip} pixels of the {side} edge")
 
     def test_escape_keeps_the_dialog_a_second_click_moves_it_and_enter_closes_it(self):
         desktop = self.enterContext(Desktop(tray="tint2"))

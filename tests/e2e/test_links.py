@@ -8,7 +8,7 @@ import contextlib
 import unittest
 
 from rig import Desktop, HandPictures, have_xvfb, pendalo
-from rig.popups import DIALOG_CLIENT_SIZE, InfoDialog, MessageBox, TrayIconPointer, place_beside_pointer
+from rig.popups import InfoDialog, MessageBox, TrayIconPointer
 from rig.website import (MakerSite, download_page, download_page_address, refusing_proxy,
                          site_address)
 
@@ -76,7 +76,7 @@ class LinksTest(unittest.TestCase):
         pointer = TrayIconPointer(desktop, program)
         dialog = InfoDialog(desktop, program)
         point = pointer.click()
-        dialog.wait_shown(where=place_beside_pointer(*point, *DIALOG_CLIENT_SIZE))
+        dialog.wait_shown(beside=point)
         return program, dialog
 
     def test_mail_link_opens_a_mail_to_the_maker_and_closes_the_dialog(self):

@@ -83,11 +83,9 @@ bool WaitFor(const std::function<bool()>& condition) {
     return condition();
 }
 
-// "Konnte die Version dieses Programmes nicht prüfen!" in Windows-1252.
-const std::string kCheckFailed = "Konnte die Version dieses Programmes nicht pr\xFC"
-                                 "fen!";
+const std::string kCheckFailed = "Konnte die Version dieses Programmes nicht prüfen!";
 
-TEST(ShowMessageBox, OkBox_ShowsDecodedTextWithOkOnly_AndReturnsIdOk) {
+TEST(ShowMessageBox, OkBox_ShowsTextWithOkOnly_AndReturnsIdOk) {
     NextBoxAnswer answer(Click(QMessageBox::Ok));
 
     const int result = ShowMessageBox(kCheckFailed, "Pendalo", MB_OK);
@@ -102,6 +100,18 @@ TEST(ShowMessageBox, OkBox_ShowsDecodedTextWithOkOnly_AndReturnsIdOk) {
     EXPECT_EQ(seen.Modality, Qt::ApplicationModal);
     EXPECT_EQ(seen.Icon, QMessageBox::NoIcon);
     EXPECT_EQ(seen.Format, Qt::PlainText);
+}
+
+// A schedule text as the caption and a system message in the user's
+// language, in scripts that Windows-1252 lacks.
+TEST(ShowMessageBox, ShowsTextAndCaptionInAnyScript) {
+    NextBoxAnswer answer(Click(QMessageBox::Ok));
+
+    ShowMessageBox("Ошибка ввода/вывода · 入出力エラー", "Доброе утро ☕", MB_OK);
+
+    ASSERT_TRUE(answer.Seen().Seen);
+    EXPECT_EQ(answer.Seen().Text, QStringLiteral(u"Ошибка ввода/вывода · 入出力エラー"));
+    EXPECT_EQ(answer.Seen().Title, QStringLiteral(u"Доброе утро ☕"));
 }
 
 TEST(ShowMessageBox, YesNoBox_ReturnsTheAnswer) {

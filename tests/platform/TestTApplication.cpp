@@ -1,12 +1,17 @@
 // The application title as the program reads it back: the tooltip and the
-// error box take it from there.
+// error box take it from there; and the error box itself.
+#include "platform/MessageBox.h"
+#include "platform/MessageBoxTesting.h"
 #include "platform/TApplication.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +41,47 @@ TEST_P(TitleTest, ReadsBackAsAWindowTitleHoldsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Titles, TitleTest, ::testing::ValuesIn(kTitleCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The error box shows the error's message as the system wrote it, in the
+// user's language, under the title as the schedule file holds it (UTF-8 or
+// Windows-1252), whatever their script.
+TEST(ErrorBox, ShowsTheMessageUnderTheTitleInAnyScript) {
+    const struct {
+        const char* name;
+        std::string title;
+        const char* message;
+        std::string caption;
+    } cases[] = {
+        {"Cyrillic", "Доброе утро", "Read error in Pendalo.Txt: Ошибка ввода/вывода",
+         "Доброе утро"},
+        {"Japanese", "おはよう", "Read error in Pendalo.Txt: 入出力エラーです", "おはよう"},
+        {"Windows-1252 title",
+         "Fr\xFChst\xFC"
+         "ck",
+         "Read error in Pendalo.Txt: Eingabe-/Ausgabefehler", "Frühstück"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::string>> boxes;
+        SetMessageBoxAnswererForTesting(
+            [&](const std::string& text, const std::string& caption, std::uint32_t) {
+                boxes.emplace_back(text, caption);
+                return IDOK;
+            });
+        Application->SetTitle(c.title);
+
+        Application->ShowException(std::runtime_error(c.message));
+        QElapsedTimer clock;
+        clock.start();
+        while (boxes.empty() && !clock.hasExpired(5000))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        SetMessageBoxAnswererForTesting({});
+
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].first, c.message);
+        EXPECT_EQ(boxes[0].second, c.caption);
+    }
+}
 
 } // namespace
 

@@ -9,16 +9,25 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
+// The interface language for one test; the language and the credits that
+// follow it are put back as they were.
 struct Language {
-    explicit Language(bool german) {
+    explicit Language(bool german) : FBefore(GermanUI) {
         GermanUI = german;
         UnscrambleCredits();
     }
     ~Language() {
-        GermanUI = true;
+        GermanUI = FBefore;
         UnscrambleCredits();
     }
+    Language(const Language&) = delete;
+    Language& operator=(const Language&) = delete;
+
+private:
+    const bool FBefore;
 };
 
 int RightEdge(const QWidget* w) {
@@ -60,22 +69,43 @@ TEST(InfoForm, CaptionsAndReleaseDateInEachLanguage) {
     }
 }
 
-TEST(InfoForm, CaptionsEndAtTheSameRightEdgeInBothLanguages) {
+// Sized to their texts in the interface's font, the captions end at a common
+// right edge, and none comes closer to the dialog's left edge than the
+// margin: the German layout stays exactly as designed, while a longer English
+// caption moves the whole content right and widens the dialog by as much as
+// it needs, and no more.
+TEST(InfoForm, CaptionsEndAtACommonRightEdgeAndKeepClearOfTheLeftEdge) {
     for (bool german : {true, false}) {
         SCOPED_TRACE(german ? "German" : "English");
         Language language(german);
         TInfoForm form;
+
+        form.FitCaptions();
+
+        const int shift = form.width() - 287;
+        EXPECT_EQ(form.height(), 184);
+        if (german)
+            EXPECT_EQ(shift, 0);
+        int leftmost = form.width();
         for (const TLabel* caption : {form.Name, form.Adresse, form.Telefon, form.Telefax,
-                                      form.eMail, form.Internet, form.Compiler, form.Release})
-            EXPECT_EQ(RightEdge(caption), 53) << caption->objectName().toStdString();
+                                      form.eMail, form.Internet, form.Compiler, form.Release}) {
+            EXPECT_EQ(RightEdge(caption), 53 + shift) << caption->objectName().toStdString();
+            leftmost = std::min(leftmost, caption->x());
+        }
+        EXPECT_GE(leftmost, TInfoForm::Margin);
+        if (shift > 0)
+            EXPECT_EQ(leftmost, TInfoForm::Margin);
         for (const TLabel* value :
              {form.NameTxt, form.StrasseTxt, form.OrtTxt, form.TelefonRegionTxt, form.eMailTxt,
               form.InternetTxt, form.CompilerTxt, form.ReleaseTxt})
-            EXPECT_EQ(value->x(), 60) << value->objectName().toStdString();
-        EXPECT_EQ(form.TelefonTxt->x(), 100);
-        EXPECT_EQ(form.TelefaxTxt->x(), 100);
-        EXPECT_EQ(form.Schliessen->geometry(), QRect(172, 160, 109, 21));
-        EXPECT_EQ(form.Beenden->geometry(), QRect(8, 160, 109, 21));
+            EXPECT_EQ(value->x(), 60 + shift) << value->objectName().toStdString();
+        EXPECT_EQ(form.TelefonTxt->x(), 100 + shift);
+        EXPECT_EQ(form.TelefaxTxt->x(), 100 + shift);
+        EXPECT_EQ(form.Schliessen->geometry(), QRect(172 + shift, 160, 109, 21));
+        EXPECT_EQ(form.Beenden->geometry(), QRect(8 + shift, 160, 109, 21));
+        for (const QWidget* control : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_LE(RightEdge(control), form.width() - TInfoForm::Margin)
+                << control->objectName().toStdString();
     }
 }
 
@@ -98,7 +128,7 @@ TEST(InfoForm, EnterClosesEscapeDoesNot) {
         stillOpenAfterEscape = form.isVisible();
         QTest::keyClick(&form, Qt::Key_Return);
     });
-    form.ShowModal();
+    form.ShowAndWait();
     EXPECT_TRUE(stillOpenAfterEscape);
     EXPECT_FALSE(form.isVisible());
 }
@@ -108,7 +138,7 @@ TEST(InfoForm, TheCloseBoxEndsTheModalShowingAndKeepsTheTexts) {
     TInfoForm form;
     const QString release = form.ReleaseTxt->Caption();
     QTimer::singleShot(0, [&] { form.close(); });
-    form.ShowModal();
+    form.ShowAndWait();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.ReleaseTxt->Caption(), release);
 }

@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxTesting.h"
 #include "support/zusatz.h"
+#include "tests/ScopedEnvironment.h"
 #include "tests/web/LocalHttpServer.h"
 #include "ui/WebLink.h"
 #include "web/FetchModuleLoader.h"
@@ -23,6 +24,7 @@ namespace {
 
 const std::string kCaption = "Pendalo";
 const std::string kWebAddress = "http://www.pendalo.example/";
+// The page is Windows-1252.
 const std::string kMarch = "M\xE4rz";
 
 struct ShownBox {
@@ -42,7 +44,6 @@ std::optional<Qt::CursorShape> CurrentOverrideCursor() {
 class LinkTest : public testing::Test {
 protected:
     void SetUp() override {
-        qputenv("no_proxy", "127.0.0.1");
         FGermanBefore = GermanUI;
         SetMessageBoxAnswererForTesting(
             [this](const std::string& text, const std::string& caption, std::uint32_t flags) {
@@ -74,6 +75,8 @@ protected:
         FServer.Respond("200 OK", QByteArray::fromStdString(page));
     }
 
+    // A proxy configured for this machine must not catch the loopback.
+    ScopedEnvironment FNoProxy{"no_proxy", "127.0.0.1"};
     LocalHttpServer FServer;
     bool FGermanBefore = false;
     int FAnswer = IDNO;
@@ -84,7 +87,7 @@ protected:
 
 // --- Web link: outcome, message and opened address ---------------------------
 
-enum class Page { Latest, Newer, NotListed, DayDiffersButNoYear };
+enum class Page { Latest, Newer, NotListed, DayDiffersButNoYear, SiteRefuses };
 enum class Opens { WebAddress, DownloadLink };
 
 struct OutcomeCase {
@@ -98,11 +101,10 @@ struct OutcomeCase {
     std::string Href = "files/pendalo-2.zip";
 };
 
-const std::string kFailedDE = "Konnte die Version dieses Programmes nicht pr\xFC"
-                              "fen!";
+const std::string kFailedDE = "Konnte die Version dieses Programmes nicht prüfen!";
 const std::string kFailedEN = "Could not check the release of this program!";
-const std::string kNewDE = "Es gibt eine neue Version dieses Programmes! M\xF6"
-                           "chten Sie diese jetzt laden?";
+const std::string kNewDE =
+    "Es gibt eine neue Version dieses Programmes! Möchten Sie diese jetzt laden?";
 const std::string kNewEN =
     "There is a new release of this program! Would you like to download it now?";
 const std::string kLatestDE = "Dieses Programm ist auf dem neuesten Stand.";
@@ -117,6 +119,8 @@ const OutcomeCase kOutcomeCases[] = {
     {"NewerAnsweredNo_English", false, Page::Newer, IDNO, kNewEN, MB_YESNO, Opens::WebAddress},
     {"CheckFailed_German", true, Page::NotListed, IDYES, kFailedDE, MB_OK, Opens::WebAddress},
     {"CheckFailed_English", false, Page::NotListed, IDYES, kFailedEN, MB_OK, Opens::WebAddress},
+    {"SiteRefusesConnections", false, Page::SiteRefuses, IDYES, kFailedEN, MB_OK,
+     Opens::WebAddress},
     // The check fails after the day was found to differ: the failure box is
     // still followed by the web address, never by an unasked download.
     {"CheckFailedWithDayDiffering_OpensWebAddress", false, Page::DayDiffersButNoYear, IDYES,
@@ -151,6 +155,10 @@ TEST_P(WebLinkOutcomeTest, ShowsOneBoxAndOpensOneAddress) {
     case Page::DayDiffersButNoYear:
         ServeProgramRow(c.Href, "17. " + kMarch + "2011");
         break;
+    case Page::SiteRefuses:
+        SetDownloadPageForTesting(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/downl1de.htm").arg(UnusedLocalPort())));
+        break;
     }
 
     OpenWebLink(nullptr, kCaption, kWebAddress);
@@ -179,19 +187,6 @@ TEST_F(LinkTest, WebLink_ShowsBusyCursorUntilHandOver_ThenDefaultCursor) {
     ASSERT_EQ(FBoxes.size(), 1u);
     EXPECT_EQ(FBoxes[0].Cursor, Qt::WaitCursor);
     EXPECT_EQ(FCursorAtOpen, Qt::WaitCursor);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-}
-
-TEST_F(LinkTest, WebLink_ReportsFailureAndOpensWebAddress_WhenServerRefuses) {
-    SetDownloadPageForTesting(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/downl1de.htm").arg(UnusedLocalPort())));
-
-    OpenWebLink(nullptr, kCaption, kWebAddress);
-
-    ASSERT_EQ(FBoxes.size(), 1u);
-    EXPECT_EQ(FBoxes[0].Text, GermanUI ? kFailedDE : kFailedEN);
-    ASSERT_EQ(FOpened.size(), 1u);
-    EXPECT_EQ(FOpened[0].toString().toStdString(), kWebAddress);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 

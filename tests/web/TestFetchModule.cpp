@@ -2,6 +2,7 @@
 // release check and kept, and refused with a line on stderr (and a failed
 // check, never a crash) when it is missing or not the module this program
 // was built with.
+#include "tests/ScopedEnvironment.h"
 #include "tests/web/LocalHttpServer.h"
 #include "web/FetchModuleLoader.h"
 #include "web/ReleaseCheck.h"
@@ -27,10 +28,7 @@ bool Mapped(const QString& path) {
 
 class FetchModuleTest : public testing::Test {
 protected:
-    void SetUp() override {
-        qputenv("no_proxy", "127.0.0.1");
-        SetDownloadPageForTesting(FServer.Url());
-    }
+    void SetUp() override { SetDownloadPageForTesting(FServer.Url()); }
     void TearDown() override {
         SetFetchModulePathForTesting({});
         SetDownloadPageForTesting(QUrl());
@@ -43,6 +41,8 @@ protected:
                                       date + "</td><td>1</td></tr></table>");
     }
 
+    // A proxy configured for this machine must not catch the loopback.
+    ScopedEnvironment FNoProxy{"no_proxy", "127.0.0.1"};
     LocalHttpServer FServer;
 };
 

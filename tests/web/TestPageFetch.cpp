@@ -1,6 +1,7 @@
 // Fetching the download page from a real HTTP server on 127.0.0.1.
 #include "support/Release.h"
 #include "support/copyrite.h"
+#include "tests/ScopedEnvironment.h"
 #include "tests/web/LocalHttpServer.h"
 #include "web/FetchModuleLoader.h"
 #include "web/PageFetch.h"
@@ -19,8 +20,6 @@ using namespace std::chrono_literals;
 class PageFetchTest : public testing::Test {
 protected:
     void SetUp() override {
-        // A proxy configured for this machine must not catch the loopback.
-        qputenv("no_proxy", "127.0.0.1");
         SetFetchModulePathForTesting(QStringLiteral(PENDALO_TEST_FETCH_MODULE));
     }
     void TearDown() override {
@@ -29,6 +28,8 @@ protected:
         SetFetchModulePathForTesting({});
     }
 
+    // A proxy configured for this machine must not catch the loopback.
+    ScopedEnvironment FNoProxy{"no_proxy", "127.0.0.1"};
     LocalHttpServer FServer;
 };
 
@@ -65,12 +66,6 @@ TEST_F(PageFetchTest, ReturnsBody_WhenStatusIsNotFound) {
     EXPECT_EQ(FetchPage(FServer.Url()), "<html>gone</html>");
 }
 
-TEST_F(PageFetchTest, ReturnsNothing_WhenConnectionRefused) {
-    const QUrl refused(QStringLiteral("http://127.0.0.1:%1/downl1de.htm").arg(UnusedLocalPort()));
-
-    EXPECT_EQ(FetchPage(refused), "");
-}
-
 TEST_F(PageFetchTest, ReturnsNothing_WhenServerStallsPastTimeout) {
     SetFetchTimeoutForTesting(300ms);
     FServer.Stall("<html><table>"); // part of the body, then silence
@@ -98,17 +93,6 @@ TEST_F(PageFetchTest, StopsAtCap_WhenBodyNeverEnds) {
     for (std::size_t i = 0; i < body.size(); i += 4099)
         ASSERT_EQ(body[i], LocalHttpServer::EndlessByte(i)) << "at " << i;
     EXPECT_EQ(body.back(), LocalHttpServer::EndlessByte(body.size() - 1));
-}
-
-TEST_F(PageFetchTest, CheckReleaseFails_WhenConnectionRefused) {
-    SetDownloadPageForTesting(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/downl1de.htm").arg(UnusedLocalPort())));
-    const ReleaseCheckResult result =
-        CheckRelease("pendalo.exe", ReleaseYear, ReleaseMonth, ReleaseDay);
-
-    EXPECT_FALSE(result.Checked);
-    EXPECT_FALSE(result.Newer);
-    EXPECT_EQ(result.Link, "");
 }
 
 TEST_F(PageFetchTest, CheckReleaseReadsServedPage) {

@@ -2,6 +2,7 @@
 
     with Desktop(wm="openbox", panel="tint2") as desktop:         # XEmbed tray
     with Desktop(wm="xfwm4", panel="xfce4-panel") as desktop:     # StatusNotifierItem
+    with Desktop(wm="i3", panel="i3bar") as desktop:              # XEmbed tray
 
 The panel object (`desktop.panel`) has the same shape on every desktop, the
 Wayland one in rig.wayland included, so that one test can run on all of them:
@@ -36,10 +37,37 @@ WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
     # No compositor: no shadows in the screenshots.
     "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    # With a configuration of the rig's own (I3_CONFIG), written per desktop.
+    "i3": ["i3", "-c"],
+    # KDE Plasma's (rig.plasma).
+    "kwin_x11": ["kwin_x11"],
 }
-PANELS = ("tint2", "xfce4-panel")
+PANELS = ("tint2", "xfce4-panel", "i3bar")
 # The usual pairs: the panel each window manager comes with.
-PANEL_OF = {"openbox": "tint2", "xfwm4": "xfce4-panel"}
+PANEL_OF = {"openbox": "tint2", "xfwm4": "xfce4-panel", "i3": "i3bar"}
+
+# i3 with its bar along the bottom edge: plain BACKGROUND, 40 pixels high,
+# tray icons of 32 pixels (the bar's height less the tray's padding twice).
+# i3 starts no bar itself (its bar command ends at once): the rig starts
+# i3bar, which asks i3 for this bar's settings, so that a test can kill it
+# and start it again. No key bindings; frames as i3 draws them by default
+# (2-pixel borders, a title bar).
+I3_BAR_ID = "bar-0"
+I3_CONFIG = f"""\
+# i3 config file (v4)
+font pango:monospace 8
+focus_follows_mouse no
+bar {{
+    id {I3_BAR_ID}
+    i3bar_command /bin/true
+    position bottom
+    height {ICON_SIZE + 8}
+    tray_padding 4
+    colors {{
+        background #{BACKGROUND[0]:02x}{BACKGROUND[1]:02x}{BACKGROUND[2]:02x}
+    }}
+}}
+"""
 
 
 class WindowManager:
@@ -50,7 +78,12 @@ class WindowManager:
             raise ValueError(f"unknown window manager {kind!r}; known: {sorted(WINDOW_MANAGERS)}")
         self.desktop = desktop
         self.kind = kind
-        self.proc = desktop.spawn("wm", WINDOW_MANAGERS[kind])
+        argv = WINDOW_MANAGERS[kind]
+        if kind == "i3":
+            config = desktop.tmp / "i3config"
+            config.write_text(I3_CONFIG)
+            argv = argv + [str(config)]
+        self.proc = desktop.spawn("wm", argv)
         # The manager owns WM_S0 once it manages the screen, and names itself
         # on the _NET_SUPPORTING_WM_CHECK window once it speaks EWMH.
         self.name = wait_until(
@@ -268,6 +301,31 @@ class XEmbedPanel(Panel):
         return TrayIconPointer(self.desktop, program).wait_for_tip_text(text, timeout)
 
 
+class _I3barHost(tray.TrayHost):
+    """i3bar as a tray host: its bar window is known by its class, since
+    its title names the output."""
+
+    def _find_panel(self, title):
+        for window in self.desktop.x.windows(top_level_only=True):
+            if title in window.wm_class:
+                return window
+        return None
+
+
+class I3barPanel(XEmbedPanel):
+    """i3bar along the bottom edge (see I3_CONFIG): an XEmbed tray whose
+    icons stand at the bar's right end."""
+
+    def __init__(self, desktop):
+        super().__init__(desktop, kind="i3bar", corner="bottom right")
+
+    def _spawn(self):
+        proc = self.desktop.spawn("panel", ["i3bar", f"--bar_id={I3_BAR_ID}"])
+        self.host = _I3barHost(self.desktop, self.kind, proc, "i3bar")
+        self.desktop.tray = self.host
+        return proc
+
+
 class StatusNotifierPanel(Panel):
     """A panel that is the StatusNotifierWatcher and host: the program's icon
     is an item on the session bus whose pixmap the panel draws. `items` is
@@ -478,9 +536,11 @@ def make_panel(desktop, kind):
         return XEmbedPanel(desktop)
     if kind == "xfce4-panel":
         return XfcePanel(desktop)
+    if kind == "i3bar":
+        return I3barPanel(desktop)
     raise ValueError(f"unknown panel {kind!r}; known: {PANELS}")
 
 
-__all__ = ["BACKGROUND", "PANELS", "PANEL_OF", "Panel", "StatusNotifierPanel",
+__all__ = ["BACKGROUND", "I3barPanel", "PANELS", "PANEL_OF", "Panel", "StatusNotifierPanel",
            "WINDOW_MANAGERS", "WindowManager", "XEmbedPanel", "XfcePanel",
            "make_panel", "preseed_xfce_panel"]

@@ -172,31 +172,43 @@ class TrayIconPointer:
 
 class InfoDialog:
     """The information dialog of one program (titled "Pendalo" as the clock
-    window and the message boxes are; it is known by its size)."""
+    window and the message boxes are; it is known by its size: the height of
+    DIALOG_CLIENT_SIZE and at least its width, wider where the captions of
+    the language need more room; both times `scale`, QT_SCALE_FACTOR)."""
 
-    def __init__(self, desktop, program):
+    def __init__(self, desktop, program, scale=1):
         self.desktop = desktop
         self.program = program
+        self.scale = scale
 
     def window(self):
         """The dialog's window while it is shown, else None."""
+        width, height = (self.scale * d for d in DIALOG_CLIENT_SIZE)
         for window in self.desktop.x.windows(title=DIALOG_TITLE, pid=self.program.pid,
                                              top_level_only=True):
-            if (window.width, window.height) == DIALOG_CLIENT_SIZE:
+            if window.height == height and window.width >= width:
                 return window
         return None
 
-    def wait_shown(self, timeout=20, where=None):
+    def wait_shown(self, timeout=20, where=None, beside=None):
         """Wait until the dialog is shown (at the screen point where=(x, y),
-        when given); returns its window."""
+        or beside the pointer at beside=(x, y) by the placement rule for its
+        size, when given); returns its window."""
 
         def probe():
             window = self.window()
-            if window is None or (where is not None and (window.x, window.y) != tuple(where)):
+            if window is None:
+                return None
+            if beside is not None:
+                place = place_beside_pointer(*beside, window.width, window.height)
+            else:
+                place = where
+            if place is not None and (window.x, window.y) != tuple(place):
                 return None
             return window
 
-        what = "the information dialog" + (f" at {where}" if where is not None else "")
+        place = where or (beside and f"beside the pointer at {beside}")
+        what = "the information dialog" + (f" at {place}" if place else "")
         return self.program.wait_until(probe, timeout, what)
 
     def wait_hidden(self, timeout=20):

@@ -5,7 +5,9 @@ direct children of the root window and their client areas stand exactly where
 the program put them. Under a reparenting window manager (openbox, xfwm4) a
 program's top-level window is a child of the manager's frame; the queries
 here then mean the client window (the one carrying WM_STATE), and
-`frame_extents` / `frame` tell where the frame stands around it.
+`frame_extents` / `frame` tell where the frame stands around it; where the
+manager publishes no frame extents (i3), `frame` reads the frame from the
+window tree.
 """
 
 import dataclasses
@@ -201,14 +203,40 @@ class X11:
 
     def frame(self, wid):
         """Outer rectangle (x, y, width, height) of client window wid with its
-        frame, or None while the window or its frame extents are unknown."""
+        frame, or None while the window or its frame extents are unknown.
+        Where the manager publishes no frame extents at all (i3), the frame
+        is the client's outermost ancestor below the root, once it has one."""
         window = self.window(wid)
         extents = self.frame_extents(wid)
-        if window is None or extents is None:
+        if window is None:
             return None
+        if extents is None:
+            return None if self.supported("_NET_FRAME_EXTENTS") else self._outermost_frame(wid)
         left, right, top, bottom = extents
         return (window.x - left, window.y - top, window.width + left + right,
                 window.height + top + bottom)
+
+    def supported(self, name):
+        """True when the window manager lists the named atom in _NET_SUPPORTED."""
+        return name in (self._atom_list(self._root.id, "_NET_SUPPORTED") or [])
+
+    def _outermost_frame(self, wid):
+        """Outer rectangle of the window that frames client window wid: its
+        ancestor just below the root; None while wid is not reparented."""
+        win = self._d.create_resource_object("window", wid)
+        try:
+            while True:
+                parent = win.query_tree().parent
+                if parent.id == self._root.id or parent.id == X.NONE:
+                    break
+                win = parent
+            if win.id == wid:
+                return None
+            geom = win.get_geometry()
+        except (xerror.BadWindow, xerror.BadDrawable):
+            return None
+        border = geom.border_width
+        return (geom.x, geom.y, geom.width + 2 * border, geom.height + 2 * border)
 
     def wait_for_frame(self, wid, timeout=10):
         """The outer rectangle of client window wid once its manager has
