@@ -3,6 +3,8 @@
 // for a while, a private folder, the wall clock set to its own reading, and a
 // link replaced the way timedatectl replaces /etc/localtime.
 
+#include "tests/ScopedEnvironment.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,23 +22,18 @@ constexpr int kReportWaitMs = 5000;
 class ZoneVariable {
 public:
     explicit ZoneVariable(const char* value) {
-        if (const char* old = std::getenv("TZ"))
-            FOld = old;
-        Put(value);
+        FTz.emplace("TZ", value ? std::optional<std::string>(value) : std::nullopt);
+        ::tzset();
     }
-    ~ZoneVariable() { Put(FOld ? FOld->c_str() : nullptr); }
+    ~ZoneVariable() {
+        FTz.reset();
+        ::tzset();
+    }
     ZoneVariable(const ZoneVariable&) = delete;
     ZoneVariable& operator=(const ZoneVariable&) = delete;
 
 private:
-    static void Put(const char* value) {
-        if (value)
-            ::setenv("TZ", value, 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    std::optional<std::string> FOld;
+    std::optional<ScopedEnvironment> FTz;
 };
 
 // A fresh folder under the system's temporary folder, removed at the end.
