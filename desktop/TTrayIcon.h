@@ -3,28 +3,29 @@
 // clock needs: a pointer resting on the icon, and a button released over it.
 //
 // Two kinds of tray hosts exist on Linux, and the icon goes to the one that
-// is there:
-// - A StatusNotifierItem host (KDE Plasma, xfce4-panel, waybar, GNOME's
-//   AppIndicator extension), known by a watcher that owns
-//   org.kde.StatusNotifierWatcher on the session bus. The host draws the
-//   icon itself and shows its own tooltip, so the title goes there; it
-//   reports the left button as Activate and the right one as ContextMenu,
-//   and no hovers. Our own item serves it (StatusNotifierItem.h), also when
-//   the host starts after the clock or restarts.
-// - Otherwise an XEmbed tray (X11 panels such as tint2), through Qt's
-//   QSystemTrayIcon: the host embeds a small window of ours, a hover reaches
-//   us as a tooltip event with the pointer position, and the button release
-//   reaches that window. Qt docks the icon when such a tray appears later.
+// shows it:
+// - An XEmbed tray on X11 (tint2, polybar, i3bar, xfce4-panel, MATE's
+//   notification area): a window of ours that the tray manager embeds and
+//   that gets the pointer itself (XEmbedTrayIcon.h), so the hover shows our
+//   own tooltip window and either button's release opens the dialog.
+// - A StatusNotifierItem host (KDE Plasma, LXQt, waybar, GNOME's AppIndicator
+//   extension), known by a watcher that owns org.kde.StatusNotifierWatcher on
+//   the session bus. The host draws our item and shows its own tooltip, so
+//   the title goes there, and reports clicks as method calls
+//   (StatusNotifierItem.h). On Wayland it is the only way.
 //
-// Qt decides once per process, when its first tray icon is made, whether
-// its tray icons are D-Bus items of its own or XEmbed windows: D-Bus when a
-// watcher is there at that moment. So the Qt icon is made only while no
-// watcher is there, which keeps Qt on XEmbed for good and leaves our item
-// the only one on the bus; it goes as soon as a watcher appears. Wayland has
-// no XEmbed, so there the item is the only way.
+// Where both are there, which one shows the icon is decided from what the
+// desktop tells (TrayChoice.h): whether the watcher's process is the tray
+// manager's, whether that is also the window manager, whether any host reads
+// the item's picture, whether the watcher dropped the item. Every change of
+// those facts comes as a notice (the X server's selection events, the bus's
+// owner changes, the item's signals), and the choice is made again; once
+// things settle, exactly one icon shows.
 //
-// When neither kind of tray has turned up some time after the icon was
-// added, the user gets one desktop notification that says so.
+// When no tray has shown the icon some time after it was added, the user
+// gets one desktop notification that says so.
+
+#include "desktop/TrayChoice.h"
 
 #include <QDBusConnection>
 #include <QImage>
@@ -34,9 +35,11 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
-class QSystemTrayIcon;
 class StatusNotifierItem;
+class XEmbedTrayIcon;
 
 class TTrayIcon : public QObject {
     Q_OBJECT
@@ -50,6 +53,10 @@ public:
     Q_ENUM(Event)
 
     static constexpr std::chrono::milliseconds NoTrayNoticeDelay = std::chrono::seconds(20);
+    // How long an item registered beside an XEmbed tray waits for a host to
+    // read its picture before the XEmbed icon shows instead. Hosts read it
+    // within milliseconds of the registration.
+    static constexpr std::chrono::milliseconds ItemReadTime = std::chrono::seconds(2);
 
     explicit TTrayIcon(QObject* parent, const QDBusConnection& bus = QDBusConnection::sessionBus(),
                        std::chrono::milliseconds noTrayNoticeDelay = NoTrayNoticeDelay);
@@ -57,7 +64,7 @@ public:
 
     // Adds the icon with the composed face; `title` is the text for hosts
     // that draw their own tooltip. Says once on standard error when no tray
-    // is there yet (the icon docks when one appears).
+    // is there yet (the icon shows when one appears).
     void Add(const QImage& face, const QString& title);
     // Replaces the picture and the host's tooltip text.
     void Modify(const QImage& face, const QString& title);
@@ -65,7 +72,7 @@ public:
 
     // True when an XEmbed host has embedded the icon's window.
     bool IsEmbedded() const;
-    // True while the icon is offered as our StatusNotifierItem.
+    // True while the icon is shown as our StatusNotifierItem.
     bool UsesItem() const;
 
 signals:
@@ -73,19 +80,31 @@ signals:
     void Message(TTrayIcon::Event event, QPoint position);
 
 private:
-    void WatcherChanged(bool present);
-    void UseXEmbed();
-    void DropXEmbed();
+    void WatcherOwnerChanged(const QString& owner);
+    void Decide();
+    void XEmbedButtonReleased(int button, QPoint position);
     void SayNoTrayOnce();
     void NoTrayNotice();
 
     QDBusConnection FBus;
     StatusNotifierItem* FItem = nullptr;
-    QSystemTrayIcon* FXEmbed = nullptr;
+    XEmbedTrayIcon* FXEmbed = nullptr;
     QTimer* FNoticeTimer;
-    QImage FFace;
-    QString FTitle;
+    QTimer* FReadTimer;
     bool FAdded = false;
     bool FTrayCame = false;
     bool FSaidNoTray = false;
+
+    // What is known of the watcher: its owner (empty for none), once the bus
+    // has answered, and the owner's process, once asked.
+    bool FWatcherKnown = false;
+    QString FWatcherOwner;
+    bool FAskingWatcherPid = false;
+    std::optional<std::int64_t> FWatcherPid;
+    // What happened to the item with the current watcher.
+    bool FItemOffered = false;
+    bool FItemRead = false;
+    bool FItemDropped = false;
+    bool FReadTimeOver = false;
+    TrayPath FPath = TrayPath::None;
 };

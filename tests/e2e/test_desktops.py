@@ -1,6 +1,9 @@
 """The clock on real desktops, each with its own kind of notification area:
-openbox with tint2 (X11, XEmbed: the icon is the program's own window),
-xfwm4 with xfce4-panel (X11, StatusNotifierItem), headless sway with waybar
+openbox with tint2 (X11, XEmbed: the icon is the program's own window), the
+same with KDE's StatusNotifierWatcher loaded in kded5 and no panel that draws
+items (the icon stays in tint2), xfwm4 with xfce4-panel (X11; its
+notification area is both a StatusNotifierItem host and an XEmbed tray, and
+the icon is the program's own window there too), headless sway with waybar
 (Wayland, StatusNotifierItem), i3 with i3bar (X11, XEmbed, under a window
 manager that tells nothing of its frames) and KDE Plasma (X11,
 StatusNotifierItem, with xembedsniproxy beside the panel). Every check runs
@@ -14,7 +17,7 @@ import unittest
 from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo
 from rig.plasma import PlasmaDesktop
 from rig.popups import DIALOG_CLIENT_SIZE, place_beside_pointer
-from rig.sni import ItemCallMonitor
+from rig.sni import ItemCallMonitor, ItemReader, KdedWatcher
 from rig.waiting import hold
 from rig.wayland import WaylandDesktop
 
@@ -28,23 +31,29 @@ AWAY = (640, 500)
 EARLY_START = 10
 # How long a click that must open nothing is watched.
 NOTHING_OPENS_WATCH = 3
+# How long the icon is watched after a watcher that nobody draws came: longer
+# than the clock waits for a host to read its item.
+UNSEEN_ITEM_WATCH = 5
 
 
 class DesktopChecks:
     """What a user must meet on every desktop. A subclass says how its
     desktop is made (`make_desktop(start_panel)`)."""
 
-    # xfce4-panel 4.18 shows its own menu on the right button over an item
-    # without a menu and calls nothing on the item, so no item can open the
-    # dialog there.
+    # A panel that shows a menu of its own on the right button and tells the
+    # item nothing, so that no item can open the dialog there.
     panel_keeps_right_button = False
 
     def make_desktop(self, start_panel):
         raise NotImplementedError
 
+    def before_the_clock(self):
+        """What else runs on the desktop before the clock starts."""
+
     def start(self, start_panel=True):
         self.desktop = self.enterContext(self.make_desktop(start_panel))
         self.panel = self.desktop.panel
+        self.before_the_clock()
         self.hands = HandPictures()
         folder = self.hands.write(self.desktop.tmp / "pictures", schedule=SCHEDULE)
         self.face = self.hands.face(POSITION)
@@ -167,9 +176,38 @@ class OpenboxTint2Test(DesktopChecks, unittest.TestCase):
 
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
-class Xfwm4XfcePanelTest(DesktopChecks, unittest.TestCase):
-    panel_keeps_right_button = True
+class OpenboxTint2UnseenWatcherTest(DesktopChecks, unittest.TestCase):
+    """A StatusNotifierWatcher that no panel draws (kded5's module, as a KDE
+    application leaves it behind) beside tint2: the icon stays in tint2,
+    whether the watcher was there before the clock or comes after it."""
 
+    watcher_first = True
+
+    def make_desktop(self, start_panel):
+        return Desktop(wm="openbox", panel="tint2", start_panel=start_panel)
+
+    def before_the_clock(self):
+        self.items = self.enterContext(ItemReader(self.desktop))
+        if self.watcher_first:
+            KdedWatcher(self.desktop)
+
+    def test_watcher_loaded_after_the_clock_leaves_the_icon_in_the_panel(self):
+        self.watcher_first = False
+        self.start()
+        self.wait_for_face()
+
+        KdedWatcher(self.desktop)
+
+        # The clock offers its item to the watcher, and nobody reads it.
+        self.items.wait_for_item(self.program)
+        hold(lambda: self.panel.icon_count(self.program) == 1, UNSEEN_ITEM_WATCH,
+             "one icon in tint2")
+        self.wait_for_face()
+        self.panel.wait_for_tooltip(self.program, MINUTE_TEXT)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class Xfwm4XfcePanelTest(DesktopChecks, unittest.TestCase):
     def make_desktop(self, start_panel):
         return Desktop(wm="xfwm4", panel="xfce4-panel", start_panel=start_panel)
 

@@ -1,7 +1,7 @@
 """Real X desktops: a window manager and a panel with its notification area.
 
     with Desktop(wm="openbox", panel="tint2") as desktop:         # XEmbed tray
-    with Desktop(wm="xfwm4", panel="xfce4-panel") as desktop:     # StatusNotifierItem
+    with Desktop(wm="xfwm4", panel="xfce4-panel") as desktop:     # both
     with Desktop(wm="i3", panel="i3bar") as desktop:              # XEmbed tray
 
 The panel object (`desktop.panel`) has the same shape on every desktop, the
@@ -11,9 +11,10 @@ text a hover over it shows, clicks on it, and the panel killed and started
 again.
 
 tint2 embeds the icon's own window (XEmbed). xfce4-panel's notification area
-also owns org.kde.StatusNotifierWatcher, so a program there publishes a
-StatusNotifierItem over D-Bus and the panel draws the item's pixmap itself;
-the icon is then found on the screen by that pixmap. Both panels draw a plain
+also owns org.kde.StatusNotifierWatcher, so a program there may publish a
+StatusNotifierItem over D-Bus, whose pixmap the panel draws itself and which
+is then found on the screen by that pixmap, or dock an icon window of its own
+as on tint2 (Pendalo does the latter). Both panels draw a plain
 background in BACKGROUND and give icons 32 x 32 pixels, the face's size, so
 the face is drawn unscaled.
 """
@@ -521,6 +522,19 @@ class XfcePanel(StatusNotifierPanel):
         """The program's own icon window embedded in the panel (XEmbed), or None."""
         found = self._embedded(program.pid)
         return found[0] if found else None
+
+    def wait_for_tooltip(self, program, text, timeout=20):
+        """Where the program shows a registered item, wait until its ToolTip
+        title reads text; where it shows an icon window of its own, hover
+        over it until the program's own tooltip window shows text (AT-SPI,
+        rig.popups.TrayIconPointer)."""
+        from .popups import TrayIconPointer  # popups needs pendalo, which needs nothing here
+
+        self.wait_for_icon(program, timeout)
+        window = self.icon_window(program)
+        if self.item(program) is not None or window is None:
+            return super().wait_for_tooltip(program, text, timeout)
+        return TrayIconPointer(self.desktop, program, icon=window).wait_for_tip_text(text, timeout)
 
     def icon_shown(self, pid):
         return super().icon_shown(pid) or bool(self._embedded(pid))

@@ -37,10 +37,12 @@ class TrayIconPointer:
     """Hovers and clicks on the docked tray icon of one program, and reads
     what the tooltip window shows."""
 
-    def __init__(self, desktop, program, timeout=20):
+    def __init__(self, desktop, program, timeout=20, icon=None):
+        """`icon` is the program's embedded icon window where the desktop's
+        tray is not a rig.tray.TrayHost (xfce4-panel's notification area)."""
         self.desktop = desktop
         self.program = program
-        self.icon = desktop.tray.wait_for_icon(program.pid, timeout=timeout, program=program)
+        self.icon = icon or desktop.tray.wait_for_icon(program.pid, timeout=timeout, program=program)
         self._last = None
 
     # Places -------------------------------------------------------------------

@@ -192,6 +192,39 @@ class StatusNotifierHost(ItemReader):
         return True
 
 
+class KdedWatcher:
+    """KDE's StatusNotifierWatcher as a KDE application leaves it behind on
+    any desktop: kded5 with its statusnotifierwatcher module loaded, and no
+    panel that draws the items registered there (it says a host is
+    registered all the same). It runs as a process of the desktop and ends
+    with it."""
+
+    def __init__(self, desktop, timeout=30):
+        self.desktop = desktop
+        self.proc = desktop.spawn("kded5", ["kded5"])
+        with ItemReader(desktop) as bus:
+            wait_until(lambda: self._alive() and self._owner(bus, "org.kde.kded5"), timeout,
+                       "kded5 on the session bus")
+            bus._call("org.kde.kded5", "/kded", "org.kde.kded5", "loadModule",
+                      GLib.Variant("(s)", ("statusnotifierwatcher",)), "(b)")
+            wait_until(lambda: self._alive() and bus.watcher_owner(), timeout,
+                       "kded5's StatusNotifierWatcher")
+
+    def _alive(self):
+        if self.proc.poll() is not None:
+            raise AssertionError(f"kded5 ended: {self.desktop.log('kded5')}")
+        return True
+
+    @staticmethod
+    def _owner(bus, name):
+        try:
+            return bus._call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "GetNameOwner", GLib.Variant("(s)", (name,)),
+                             "(s)")
+        except GLib.Error:
+            return None
+
+
 class ItemCallMonitor:
     """Records the method calls that reach any item on the desktop's session
     bus (dbus-monitor as a process of the desktop): what a panel did on a

@@ -1,0 +1,114 @@
+// The choice between the XEmbed icon and the StatusNotifierItem, one row per
+// situation a desktop can be in.
+#include "desktop/TrayChoice.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+const char* Name(TrayPath path) {
+    switch (path) {
+    case TrayPath::None:
+        return "None";
+    case TrayPath::XEmbed:
+        return "XEmbed";
+    case TrayPath::Item:
+        return "Item";
+    }
+    return "?";
+}
+
+struct ChoiceCase {
+    const char* Name;
+    TrayFacts Facts;
+    TrayChoice Expected;
+
+    friend void PrintTo(const ChoiceCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+// Shorthands for the rows.
+TrayFacts Wayland(bool watcher, bool dropped = false) {
+    TrayFacts facts;
+    facts.X11 = false;
+    facts.Watcher = watcher;
+    facts.Dropped = dropped;
+    return facts;
+}
+
+TrayFacts X11(bool watcher, bool trayManager) {
+    TrayFacts facts;
+    facts.Watcher = watcher;
+    facts.TrayManager = trayManager;
+    return facts;
+}
+
+// Both kinds of tray, served by one process or by two (empty: still asking).
+TrayFacts Both(std::optional<bool> sameProcess, TrayPath current = TrayPath::None) {
+    TrayFacts facts = X11(true, true);
+    facts.SameProcess = sameProcess;
+    facts.Current = current;
+    return facts;
+}
+
+TrayFacts With(TrayFacts facts, void (*change)(TrayFacts&)) {
+    change(facts);
+    return facts;
+}
+
+constexpr TrayChoice kNone{TrayPath::None, false};
+constexpr TrayChoice kXEmbed{TrayPath::XEmbed, false};
+constexpr TrayChoice kItem{TrayPath::Item, true};
+// The item stays registered with a watcher nobody was seen to draw.
+constexpr TrayChoice kXEmbedItemOffered{TrayPath::XEmbed, true};
+constexpr TrayChoice kNoneItemOffered{TrayPath::None, true};
+
+const ChoiceCase kCases[] = {
+    {"WaylandWatcher", Wayland(true), kItem},
+    {"WaylandWatcherDropped", Wayland(true, true), kNone},
+    {"WaylandNothing", Wayland(false), kNone},
+    {"X11Nothing", X11(false, false), kNone},
+    {"X11TrayManagerOnly", X11(false, true), kXEmbed},
+    {"X11WatcherOnly", X11(true, false), kItem},
+    {"X11WatcherOnlyDropped", With(X11(true, false), [](TrayFacts& f) { f.Dropped = true; }),
+     kNone},
+    {"BothDroppedByWatcher",
+     With(Both(false, TrayPath::Item), [](TrayFacts& f) { f.Dropped = true; }), kXEmbed},
+    {"BothOneProcessEmbedsForReal", Both(true), kXEmbed},
+    {"BothOneProcessWithdrawsAnItemShown", Both(true, TrayPath::Item), kXEmbed},
+    {"BothOneProcessThatIsTheWindowManager",
+     With(Both(true, TrayPath::XEmbed), [](TrayFacts& f) { f.ManagerIsWindowManager = true; }),
+     kItem},
+    {"BothTwoProcessesItemRead", With(Both(false), [](TrayFacts& f) { f.IconRead = true; }), kItem},
+    {"BothTwoProcessesNobodyReadInTime",
+     With(Both(false), [](TrayFacts& f) { f.ProbeOver = true; }), kXEmbedItemOffered},
+    {"BothTwoProcessesReadAfterTheProbe",
+     With(Both(false, TrayPath::XEmbed),
+          [](TrayFacts& f) {
+              f.ProbeOver = true;
+              f.IconRead = true;
+          }),
+     kItem},
+    {"BothTwoProcessesProbingKeepsTheXEmbedIcon", Both(false, TrayPath::XEmbed),
+     kXEmbedItemOffered},
+    {"BothTwoProcessesProbingKeepsTheItem", Both(false, TrayPath::Item), kItem},
+    {"BothTwoProcessesProbingShowsNothingYet", Both(false), kNoneItemOffered},
+    {"BothStillAskingOffersNoItem", Both(std::nullopt), kNone},
+    {"BothStillAskingKeepsTheXEmbedIcon", Both(std::nullopt, TrayPath::XEmbed), kXEmbed},
+    {"BothStillAskingKeepsTheItem", Both(std::nullopt, TrayPath::Item), kItem},
+};
+
+class TrayChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(TrayChoiceTest, ChoosesThePathAndWhetherTheItemIsOffered) {
+    const TrayChoice choice = ChooseTray(GetParam().Facts);
+
+    EXPECT_EQ(Name(choice.Path), std::string(Name(GetParam().Expected.Path)));
+    EXPECT_EQ(choice.OfferItem, GetParam().Expected.OfferItem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, TrayChoiceTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace

@@ -1,0 +1,594 @@
+// The XEmbed tray icon against a tray manager of the test's own, on an Xvfb
+// server of the test's own: the dock request and the window's properties,
+// the face drawn pixel for pixel (over the tray's background, or with an
+// alpha channel where the tray offers a visual with one), the face at other
+// sizes the tray gives, the pointer, trays that end and come, and the
+// processes behind the selections.
+#include "desktop/XEmbedTrayIcon.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+constexpr QRgb kTrayBackground = qRgb(0x33, 0x66, 0x99);
+// Where the tray's panel stands, and the icon's place in it.
+constexpr QPoint kPanel(100, 100);
+constexpr QSize kPanelSize(200, 80);
+constexpr QPoint kIconInPanel(8, 4);
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> Reply<T> Take(T* reply) {
+    return Reply<T>(reply, &std::free);
+}
+
+// An Xvfb server of the test's own, on a display number it picks itself.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        FServer.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("640x480x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (FServer.waitForStarted(kWaitMs) &&
+            QTest::qWaitFor([&] { return FServer.canReadLine(); }, kWaitMs))
+            Display = ":" + FServer.readLine().trimmed();
+    }
+    ~PrivateXServer() {
+        FServer.terminate();
+        FServer.waitForFinished(kWaitMs);
+    }
+
+    QByteArray Display;
+
+private:
+    QProcess FServer;
+};
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    const auto reply =
+        Take(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// A connection of the test's own, to look at windows and move the pointer.
+class Client {
+public:
+    explicit Client(const QByteArray& display) : C(xcb_connect(display.constData(), nullptr)) {
+        Screen = xcb_setup_roots_iterator(xcb_get_setup(C)).data;
+    }
+    ~Client() { xcb_disconnect(C); }
+
+    // The property's bytes, or nothing when it is not set.
+    std::optional<std::string> Property(xcb_window_t window, const char* name) const {
+        const auto reply = Take(xcb_get_property_reply(
+            C, xcb_get_property(C, 0, window, Atom(C, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+            nullptr));
+        if (!reply || reply->type == XCB_NONE)
+            return std::nullopt;
+        const auto* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
+        return std::string(value, value + xcb_get_property_value_length(reply.get()));
+    }
+
+    std::vector<std::uint32_t> Cardinals(xcb_window_t window, const char* name) const {
+        const auto bytes = Property(window, name).value_or(std::string());
+        std::vector<std::uint32_t> values(bytes.size() / 4);
+        std::memcpy(values.data(), bytes.data(), values.size() * 4);
+        return values;
+    }
+
+    Reply<xcb_get_window_attributes_reply_t> Attributes(xcb_window_t window) const {
+        return Take(
+            xcb_get_window_attributes_reply(C, xcb_get_window_attributes(C, window), nullptr));
+    }
+
+    bool Viewable(xcb_window_t window) const {
+        const auto attributes = Attributes(window);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    int Depth(xcb_window_t window) const {
+        const auto geometry = Take(xcb_get_geometry_reply(C, xcb_get_geometry(C, window), nullptr));
+        return geometry ? geometry->depth : 0;
+    }
+
+    // The pixels of a rectangle of a drawable as 32-bit values (Xvfb keeps
+    // depth 24 and 32 in 32 bits, least significant byte first).
+    QImage Pixels(xcb_drawable_t drawable, QRect area) const {
+        const auto reply =
+            Take(xcb_get_image_reply(C,
+                                     xcb_get_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, area.x(),
+                                                   area.y(), area.width(), area.height(), ~0u),
+                                     nullptr));
+        QImage image(area.size(), QImage::Format_ARGB32);
+        if (!reply || xcb_get_image_data_length(reply.get()) < 4 * area.width() * area.height())
+            return {};
+        std::memcpy(image.bits(), xcb_get_image_data(reply.get()), image.sizeInBytes());
+        return image;
+    }
+
+    // The screen's colours there, as they show.
+    QImage OnScreen(QRect area) const {
+        QImage shown = Pixels(Screen->root, area);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                shown.setPixel(x, y, shown.pixel(x, y) | 0xFF000000);
+        return shown;
+    }
+
+    void MovePointer(QPoint to) const {
+        xcb_test_fake_input(C, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, Screen->root,
+                            std::int16_t(to.x()), std::int16_t(to.y()), 0);
+        xcb_flush(C);
+    }
+
+    void Click(int button) const {
+        xcb_test_fake_input(C, XCB_BUTTON_PRESS, std::uint8_t(button), XCB_CURRENT_TIME, XCB_NONE,
+                            0, 0, 0);
+        xcb_test_fake_input(C, XCB_BUTTON_RELEASE, std::uint8_t(button), XCB_CURRENT_TIME, XCB_NONE,
+                            0, 0, 0);
+        xcb_flush(C);
+    }
+
+    xcb_connection_t* C;
+    xcb_screen_t* Screen;
+};
+
+// A tray manager as panels are: it owns the tray selection, takes dock
+// requests and embeds the icon windows in its panel, which has a plain
+// background. With `alphaVisual` it asks its icons to use a visual with an
+// alpha channel. It ends, as a crashed panel does, when it is destroyed.
+class FakeTray {
+public:
+    FakeTray(const QByteArray& display, bool alphaVisual)
+        : FClient(display), FOpcode(Atom(FClient.C, "_NET_SYSTEM_TRAY_OPCODE")),
+          FXEmbed(Atom(FClient.C, "_XEMBED")) {
+        xcb_connection_t* c = FClient.C;
+        const xcb_screen_t* screen = FClient.Screen;
+        Panel = xcb_generate_id(c);
+        // Like panels, it takes the presses on itself: a press on an icon
+        // that does not ask for presses goes to the panel, and so does the
+        // release.
+        const std::uint32_t values[] = {kTrayBackground & 0xFFFFFF, 1,
+                                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                                            XCB_EVENT_MASK_BUTTON_PRESS |
+                                            XCB_EVENT_MASK_BUTTON_RELEASE};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, Panel, screen->root, kPanel.x(), kPanel.y(),
+                          kPanelSize.width(), kPanelSize.height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(c, Panel);
+        if (alphaVisual) {
+            const xcb_visualid_t visual = AlphaVisual();
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, Panel, Atom(c, "_NET_SYSTEM_TRAY_VISUAL"),
+                                XCB_ATOM_VISUALID, 32, 1, &visual);
+        }
+        const xcb_atom_t selection = Atom(c, "_NET_SYSTEM_TRAY_S0");
+        xcb_set_selection_owner(c, Panel, selection, XCB_CURRENT_TIME);
+        xcb_client_message_event_t manager{};
+        manager.response_type = XCB_CLIENT_MESSAGE;
+        manager.format = 32;
+        manager.window = screen->root;
+        manager.type = Atom(c, "MANAGER");
+        manager.data.data32[0] = XCB_CURRENT_TIME;
+        manager.data.data32[1] = selection;
+        manager.data.data32[2] = Panel;
+        xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&manager));
+        xcb_flush(c);
+    }
+
+    // The window of the next dock request, or 0 when none came in time.
+    xcb_window_t WaitForDockRequest() {
+        xcb_window_t icon = XCB_NONE;
+        const bool came = QTest::qWaitFor(
+            [&] {
+                while (const auto event = Take(xcb_poll_for_event(FClient.C))) {
+                    const auto* message =
+                        reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+                    if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
+                        message->type == FOpcode && message->data.data32[1] == 0)
+                        icon = message->data.data32[2];
+                }
+                return icon != XCB_NONE;
+            },
+            kWaitMs);
+        return came ? icon : XCB_NONE;
+    }
+
+    // Embeds the icon as trays do, at this size, and waits until the icon
+    // has mapped itself.
+    bool Embed(xcb_window_t icon, QSize size) {
+        xcb_connection_t* c = FClient.C;
+        xcb_change_save_set(c, XCB_SET_MODE_INSERT, icon);
+        xcb_reparent_window(c, icon, Panel, kIconInPanel.x(), kIconInPanel.y());
+        const std::uint32_t geometry[] = {std::uint32_t(size.width()),
+                                          std::uint32_t(size.height())};
+        xcb_configure_window(c, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, geometry);
+        xcb_client_message_event_t embedded{};
+        embedded.response_type = XCB_CLIENT_MESSAGE;
+        embedded.format = 32;
+        embedded.window = icon;
+        embedded.type = FXEmbed;
+        embedded.data.data32[0] = XCB_CURRENT_TIME;
+        embedded.data.data32[1] = 0; // XEMBED_EMBEDDED_NOTIFY
+        embedded.data.data32[3] = Panel;
+        xcb_send_event(c, 0, icon, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&embedded));
+        xcb_flush(c);
+        return QTest::qWaitFor([&] { return FClient.Viewable(icon); }, kWaitMs);
+    }
+
+    void Resize(xcb_window_t icon, QSize size) {
+        const std::uint32_t geometry[] = {std::uint32_t(size.width()),
+                                          std::uint32_t(size.height())};
+        xcb_configure_window(FClient.C, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             geometry);
+        xcb_flush(FClient.C);
+    }
+
+    xcb_window_t Panel;
+
+private:
+    xcb_visualid_t AlphaVisual() const {
+        for (auto depths = xcb_screen_allowed_depths_iterator(FClient.Screen); depths.rem;
+             xcb_depth_next(&depths)) {
+            if (depths.data->depth == 32 && depths.data->visuals_len > 0)
+                return xcb_depth_visuals(depths.data)->visual_id;
+        }
+        return XCB_NONE;
+    }
+
+    Client FClient;
+    xcb_atom_t FOpcode;
+    xcb_atom_t FXEmbed;
+};
+
+// A face with a red band down its left quarter and a blue one along its
+// bottom quarter, transparent elsewhere, so that its edges show where it is
+// drawn and at what size; one transparent pixel in the red and one green
+// pixel in the transparent part show that the mask is followed pixel for
+// pixel.
+QImage Face() {
+    QImage face(32, 32, QImage::Format_ARGB32);
+    face.fill(Qt::transparent);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            if (x < 8)
+                face.setPixel(x, y, qRgb(0xFF, 0, 0));
+            else if (y >= 24)
+                face.setPixel(x, y, qRgb(0, 0, 0xFF));
+        }
+    face.setPixel(3, 3, qRgba(0, 0, 0, 0));
+    face.setPixel(20, 5, qRgb(0, 0xFF, 0));
+    return face;
+}
+
+QImage Over(const QImage& face, QRgb background) {
+    QImage expected(face.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x)
+            expected.setPixel(x, y, qAlpha(face.pixel(x, y)) ? face.pixel(x, y) : background);
+    return expected;
+}
+
+std::string Differences(const QImage& shown, const QImage& expected) {
+    if (shown.size() != expected.size())
+        return "nothing to read";
+    std::string found;
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != expected.pixel(x, y) && ++count <= 5)
+                found += QStringLiteral("(%1,%2) %3 not %4; ")
+                             .arg(x)
+                             .arg(y)
+                             .arg(shown.pixel(x, y), 8, 16, QLatin1Char('0'))
+                             .arg(expected.pixel(x, y), 8, 16, QLatin1Char('0'))
+                             .toStdString();
+    return count ? std::to_string(count) + " pixels differ: " + found : std::string();
+}
+
+class XEmbedTrayIconTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        FServer = std::make_unique<PrivateXServer>();
+        ASSERT_FALSE(FServer->Display.isEmpty()) << "Xvfb did not start";
+        FClient = std::make_unique<Client>(FServer->Display);
+    }
+
+    std::unique_ptr<XEmbedTrayIcon> ShownIcon() {
+        auto icon = std::make_unique<XEmbedTrayIcon>(nullptr, FServer->Display);
+        icon->SetIcon(Face());
+        icon->SetShown(true);
+        return icon;
+    }
+
+    // The icon docked and embedded at its own size in a tray.
+    xcb_window_t Embedded(FakeTray& tray, XEmbedTrayIcon& icon) {
+        const xcb_window_t window = tray.WaitForDockRequest();
+        EXPECT_EQ(window, icon.WindowId());
+        EXPECT_TRUE(tray.Embed(window, QSize(32, 32)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return icon.IsEmbedded(); }, kWaitMs));
+        return window;
+    }
+
+    QRect IconOnScreen(QSize size) const { return QRect(kPanel + kIconInPanel, size); }
+
+    std::unique_ptr<PrivateXServer> FServer;
+    std::unique_ptr<Client> FClient;
+};
+
+struct VisualCase {
+    const char* Name;
+    bool AlphaVisual;
+
+    friend void PrintTo(const VisualCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+const VisualCase kVisualCases[] = {
+    {"TrayBackground", false},
+    {"AlphaChannel", true},
+};
+
+class XEmbedVisualTest : public XEmbedTrayIconTest,
+                         public ::testing::WithParamInterface<VisualCase> {};
+
+TEST_P(XEmbedVisualTest, DocksAsTheProtocolsAskAndDrawsTheFacePixelForPixel) {
+    FakeTray tray(FServer->Display, GetParam().AlphaVisual);
+    const auto icon = ShownIcon();
+    QSignalSpy embeddedSignal(icon.get(), &XEmbedTrayIcon::Embedded);
+
+    const xcb_window_t window = tray.WaitForDockRequest();
+    ASSERT_NE(window, XCB_NONE) << "no dock request";
+
+    // Not on the screen until embedded, and never a window manager's.
+    const auto attributes = FClient->Attributes(window);
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ(attributes->map_state, XCB_MAP_STATE_UNMAPPED);
+    EXPECT_TRUE(attributes->override_redirect);
+    EXPECT_EQ(FClient->Cardinals(window, "_XEMBED_INFO"), (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(FClient->Cardinals(window, "_NET_WM_PID"),
+              (std::vector<std::uint32_t>{std::uint32_t(getpid())}));
+    EXPECT_EQ(FClient->Property(window, "WM_CLASS"), std::string("pendalo\0Pendalo\0", 16));
+    EXPECT_EQ(FClient->Depth(window), GetParam().AlphaVisual ? 32 : 24);
+    // The minimum size: GTK's tray hides a window that asks for none.
+    const std::vector<std::uint32_t> hints = FClient->Cardinals(window, "WM_NORMAL_HINTS");
+    ASSERT_GE(hints.size(), 7u);
+    EXPECT_TRUE(hints[0] & 16) << "no minimum size";
+    EXPECT_EQ(std::vector<std::uint32_t>(hints.begin() + 5, hints.begin() + 7),
+              (std::vector<std::uint32_t>{32, 32}));
+
+    ASSERT_TRUE(tray.Embed(window, QSize(32, 32)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return embeddedSignal.size() == 1; }, kWaitMs));
+    EXPECT_TRUE(icon->IsEmbedded());
+
+    // With an alpha channel the window holds the face as it is; otherwise
+    // the screen shows it over the tray's background.
+    std::string differences;
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+            differences =
+                GetParam().AlphaVisual
+                    ? Differences(FClient->Pixels(window, QRect(0, 0, 32, 32)),
+                                  Face()
+                                      .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                      .convertToFormat(QImage::Format_ARGB32))
+                    : Differences(FClient->OnScreen(IconOnScreen(QSize(32, 32))),
+                                  Over(Face(), kTrayBackground));
+            return differences.empty();
+        },
+        kWaitMs);
+    EXPECT_TRUE(drawn) << differences;
+}
+
+INSTANTIATE_TEST_SUITE_P(Visuals, XEmbedVisualTest, ::testing::ValuesIn(kVisualCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct SizeCase {
+    const char* Name;
+    QSize Given;
+
+    friend void PrintTo(const SizeCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+const SizeCase kSizeCases[] = {
+    {"Larger", QSize(64, 64)},
+    {"Wider", QSize(80, 40)},
+    {"Taller", QSize(24, 48)},
+    {"Smaller", QSize(16, 16)},
+};
+
+class XEmbedSizeTest : public XEmbedTrayIconTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(XEmbedSizeTest, FaceFillsTheLargestSquareInTheMiddleOfTheSizeGiven) {
+    FakeTray tray(FServer->Display, false);
+    const auto icon = ShownIcon();
+    const xcb_window_t window = Embedded(tray, *icon);
+
+    const QSize given = GetParam().Given;
+    tray.Resize(window, given);
+
+    // The bands reach the square's left and bottom edges, the transparent
+    // part shows the tray's background, and so does the room beside the
+    // square.
+    const int side = std::min(given.width(), given.height());
+    const QPoint corner((given.width() - side) / 2, (given.height() - side) / 2);
+    struct Spot {
+        QPoint At;
+        QRgb Colour;
+    };
+    std::vector<Spot> spots = {
+        {corner + QPoint(0, side / 2), qRgb(0xFF, 0, 0)},
+        {corner + QPoint(5 * side / 8, side - 1), qRgb(0, 0, 0xFF)},
+        {corner + QPoint(5 * side / 8, 3 * side / 8), kTrayBackground},
+    };
+    if (given.width() > side)
+        spots.push_back({QPoint(corner.x() / 2, given.height() / 2), kTrayBackground});
+    if (given.height() > side)
+        spots.push_back({QPoint(given.width() / 2, corner.y() / 2), kTrayBackground});
+    std::string wrong;
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+            const QImage shown = FClient->OnScreen(IconOnScreen(given));
+            wrong.clear();
+            for (const Spot& spot : spots)
+                if (shown.isNull() || shown.pixel(spot.At) != spot.Colour)
+                    wrong +=
+                        QStringLiteral("(%1,%2) ").arg(spot.At.x()).arg(spot.At.y()).toStdString();
+            return wrong.empty();
+        },
+        kWaitMs);
+    EXPECT_TRUE(drawn) << "wrong colour at " << wrong;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, XEmbedSizeTest, ::testing::ValuesIn(kSizeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(XEmbedTrayIconTest, PointerMovesAndButtonReleasesCarryTheScreenPosition) {
+    FakeTray tray(FServer->Display, false);
+    const auto icon = ShownIcon();
+    Embedded(tray, *icon);
+    QSignalSpy moved(icon.get(), &XEmbedTrayIcon::PointerMoved);
+    QSignalSpy released(icon.get(), &XEmbedTrayIcon::ButtonReleased);
+    const QPoint onIcon = IconOnScreen(QSize(32, 32)).topLeft();
+
+    // Onto the icon (an enter), then across it (a move).
+    FClient->MovePointer(onIcon + QPoint(5, 6));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !moved.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(moved.last().at(0).toPoint(), onIcon + QPoint(5, 6));
+    FClient->MovePointer(onIcon + QPoint(20, 21));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return moved.last().at(0).toPoint() == onIcon + QPoint(20, 21); }, kWaitMs));
+
+    for (int button : {1, 2, 3})
+        FClient->Click(button);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released.size() == 3; }, kWaitMs));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(released.at(i).at(0).toInt(), i + 1);
+        EXPECT_EQ(released.at(i).at(1).toPoint(), onIcon + QPoint(20, 21));
+    }
+}
+
+TEST_F(XEmbedTrayIconTest, DocksInEveryTrayThatComesAndLeavesNothingBehindOneThatEnds) {
+    const auto icon = ShownIcon();
+    QSignalSpy owners(icon.get(), &XEmbedTrayIcon::OwnersChanged);
+    EXPECT_FALSE(icon->ManagerPresent());
+
+    for (const char* round : {"first tray", "second tray"}) {
+        SCOPED_TRACE(round);
+        xcb_window_t window;
+        {
+            FakeTray tray(FServer->Display, false);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return icon->ManagerPresent(); }, kWaitMs));
+            window = Embedded(tray, *icon);
+        }
+        // The tray ended; the server handed the icon window back to the root.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !icon->ManagerPresent(); }, kWaitMs));
+        EXPECT_FALSE(icon->IsEmbedded());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !FClient->Attributes(window); }, kWaitMs))
+            << "the old icon window is still there";
+    }
+    EXPECT_EQ(owners.size(), 4);
+}
+
+TEST_F(XEmbedTrayIconTest, TakenOutOfTheTrayOnRequest) {
+    FakeTray tray(FServer->Display, false);
+    const auto icon = ShownIcon();
+    const xcb_window_t window = Embedded(tray, *icon);
+
+    icon->SetShown(false);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !FClient->Attributes(window); }, kWaitMs));
+    EXPECT_FALSE(icon->IsEmbedded());
+    EXPECT_EQ(icon->WindowId(), 0u);
+}
+
+// A process of its own that owns the tray selection and the window
+// manager's selection until the test lets it go.
+class SelectionOwnerProcess {
+public:
+    explicit SelectionOwnerProcess(const QByteArray& display) {
+        int ready[2], hold[2];
+        if (pipe(ready) != 0 || pipe(hold) != 0)
+            return;
+        Pid = fork();
+        if (Pid == 0) {
+            close(ready[0]);
+            close(hold[1]);
+            xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            const xcb_window_t window = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+            for (const char* name : {"_NET_SYSTEM_TRAY_S0", "WM_S0"})
+                xcb_set_selection_owner(c, window, Atom(c, name), XCB_CURRENT_TIME);
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            char byte = 1;
+            (void)!write(ready[1], &byte, 1);
+            (void)!read(hold[0], &byte, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(hold[0]);
+        FHold = hold[1];
+        pollfd wait{ready[0], POLLIN, 0};
+        Ready = poll(&wait, 1, kWaitMs) == 1;
+        close(ready[0]);
+    }
+    ~SelectionOwnerProcess() {
+        if (Pid <= 0)
+            return;
+        close(FHold);
+        waitpid(Pid, nullptr, 0);
+    }
+
+    pid_t Pid = -1;
+    bool Ready = false;
+
+private:
+    int FHold = -1;
+};
+
+TEST_F(XEmbedTrayIconTest, TellsTheProcessesThatOwnTheTrayAndTheWindowManagerSelections) {
+    XEmbedTrayIcon icon(nullptr, FServer->Display);
+    EXPECT_EQ(icon.ManagerPid(), std::nullopt);
+    EXPECT_EQ(icon.WindowManagerPid(), std::nullopt);
+
+    {
+        SelectionOwnerProcess owner(FServer->Display);
+        ASSERT_TRUE(owner.Ready);
+
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return icon.ManagerPid() && icon.WindowManagerPid(); }, kWaitMs));
+        EXPECT_EQ(*icon.ManagerPid(), owner.Pid);
+        EXPECT_EQ(*icon.WindowManagerPid(), owner.Pid);
+    }
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !icon.ManagerPresent(); }, kWaitMs));
+    EXPECT_EQ(icon.ManagerPid(), std::nullopt);
+    EXPECT_EQ(icon.WindowManagerPid(), std::nullopt);
+}
+
+} // namespace
