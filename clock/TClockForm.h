@@ -62,6 +62,9 @@ private:
     void FormCreate();
     void FormDestroy();
     void TimerTimer();
+    // The local time may have jumped (clock set, resume, new zone): ticks at
+    // once, with the hand pictures and the schedule looked at as at start.
+    void FollowTimeChange();
     void MinuteUpDownClick(TUpDown::Button button);
     void StundeUpDownClick(TUpDown::Button button);
     // Steps the dial by `step` minutes in the direction the up-down moved.
