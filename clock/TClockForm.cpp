@@ -139,11 +139,8 @@ void TClockForm::TimerTimer() {
     // A face folder made anew at its path holds other files: what was
     // remembered of the old ones says nothing about them, so the pictures and
     // the schedule are looked at as at start.
-    if (ReturnToStartFolder()) {
-        FStundeIndex = FMinuteIndex = -1;
-        FStundeTime = FMinuteTime = 0;
-        ZeitFileTime = -1;
-    }
+    if (ReturnToStartFolder())
+        ForgetFiles();
     FPosition = DialPositionNow();
     const std::string text = TextForNow();
     Application->SetTitle(text);
@@ -162,10 +159,14 @@ void TClockForm::FollowTimeChange() {
     // The remembered file stamps are local times read before the change:
     // after the clock was set back, or the zone moved west, a file saved now
     // could bear a stamp older than the remembered one and not be read.
+    ForgetFiles();
+    TimerTimer();
+}
+
+void TClockForm::ForgetFiles() {
     FStundeIndex = FMinuteIndex = -1;
     FStundeTime = FMinuteTime = 0;
     ZeitFileTime = -1;
-    TimerTimer();
 }
 
 void TClockForm::BuildClockIcon() {
