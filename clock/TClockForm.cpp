@@ -1,5 +1,6 @@
 #include "clock/TClockForm.h"
 
+#include "clock/TimeChangeNotifier.h"
 #include "desktop/TTrayIcon.h"
 #include "dial/DialPosition.h"
 #include "dial/FaceComposer.h"
@@ -112,6 +113,10 @@ void TClockForm::FormCreate() {
 
     Application->ShowMainForm = false;
     Timer->start();
+    // The timer runs on the monotonic clock, and the zone is read once: a
+    // set clock would show only when the timer next fires, a new zone never.
+    connect(new TimeChangeNotifier(this), &TimeChangeNotifier::TimeChanged, this,
+            [this] { RunHandler([this] { FollowTimeChange(); }); });
     FTrayIcon = new TTrayIcon(this);
     // Queued, so that a dialog opened from the tray runs its loop from the
     // main loop rather than inside the tray's own event handling.
@@ -134,11 +139,8 @@ void TClockForm::TimerTimer() {
     // A face folder made anew at its path holds other files: what was
     // remembered of the old ones says nothing about them, so the pictures and
     // the schedule are looked at as at start.
-    if (ReturnToStartFolder()) {
-        FStundeIndex = FMinuteIndex = -1;
-        FStundeTime = FMinuteTime = 0;
-        ZeitFileTime = -1;
-    }
+    if (ReturnToStartFolder())
+        ForgetFiles();
     FPosition = DialPositionNow();
     const std::string text = TextForNow();
     Application->SetTitle(text);
@@ -151,6 +153,20 @@ void TClockForm::TimerTimer() {
     if (FTrayIcon)
         FTrayIcon->Modify(TrayPicture(), Shown(FTipText));
     Timer->setInterval(TickIntervalOf(LocalTimeNow()));
+}
+
+void TClockForm::FollowTimeChange() {
+    // The remembered file stamps are local times read before the change:
+    // after the clock was set back, or the zone moved west, a file saved now
+    // could bear a stamp older than the remembered one and not be read.
+    ForgetFiles();
+    TimerTimer();
+}
+
+void TClockForm::ForgetFiles() {
+    FStundeIndex = FMinuteIndex = -1;
+    FStundeTime = FMinuteTime = 0;
+    ZeitFileTime = -1;
 }
 
 void TClockForm::BuildClockIcon() {

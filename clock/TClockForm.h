@@ -62,6 +62,12 @@ private:
     void FormCreate();
     void FormDestroy();
     void TimerTimer();
+    // The local time may have jumped (clock set, resume, new zone): ticks at
+    // once, with the hand pictures and the schedule looked at as at start.
+    void FollowTimeChange();
+    // Drops what is remembered of the hand pictures and the schedule, so
+    // that the next tick reads them as at start.
+    void ForgetFiles();
     void MinuteUpDownClick(TUpDown::Button button);
     void StundeUpDownClick(TUpDown::Button button);
     // Steps the dial by `step` minutes in the direction the up-down moved.

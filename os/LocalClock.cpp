@@ -13,10 +13,13 @@ std::function<LocalTime()>& OverrideClock() {
 LocalTime LocalTimeNow() {
     if (const auto& clock = OverrideClock())
         return clock();
+    return LocalTimeAt(std::chrono::system_clock::now());
+}
+
+LocalTime LocalTimeAt(std::chrono::system_clock::time_point moment) {
     using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t secs = system_clock::to_time_t(now);
-    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    const std::time_t secs = system_clock::to_time_t(moment);
+    const auto ms = duration_cast<milliseconds>(moment.time_since_epoch()).count() % 1000;
     std::tm local{};
     localtime_r(&secs, &local);
     LocalTime t;

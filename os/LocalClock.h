@@ -3,6 +3,7 @@
 // and schedule look-up all read the local time of day through here, so tests
 // can pin it and the end-to-end tests can move it with libfaketime.
 
+#include <chrono>
 #include <functional>
 
 struct LocalTime {
@@ -14,6 +15,8 @@ struct LocalTime {
 
 // The local wall-clock time of day.
 LocalTime LocalTimeNow();
+// The local time of day at a moment, in the zone the process has read last.
+LocalTime LocalTimeAt(std::chrono::system_clock::time_point moment);
 
 // Replaces the clock until called again with an empty function (tests only).
 void SetLocalClockForTesting(std::function<LocalTime()> clock);

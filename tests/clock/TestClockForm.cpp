@@ -1,9 +1,11 @@
 // The clock window in preview and tray mode, driven in-process: up-down
 // steps, hand pictures loaded from a folder of test pictures, the failure
-// report, and the tray's pointer messages.
+// report, the tray's pointer messages, and the tick when the local time
+// jumps.
 #include "clock/TClockForm.h"
 #include "desktop/TTrayIcon.h"
 #include "os/LocalClock.h"
+#include "os/TimeChange.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxTesting.h"
 #include "platform/TApplication.h"
@@ -14,6 +16,8 @@
 #include "ui/TInfoForm.h"
 #include "ui/TToolTipForm.h"
 
+#include "tests/os/TimeChangeTesting.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -22,10 +26,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <sstream>
 
 namespace {
 // Each test picture carries its own number in pixel (1, 1), so a test can
@@ -339,6 +346,176 @@ TEST_F(ClockFormTest, ButtonReleaseOpensTheDialogAndBlocksTheTooltipWhileOpen) {
     EXPECT_FALSE(clock->InfoShowing());
     EXPECT_FALSE(info->isVisible());
 }
+
+// A jump of the local time that the kernel reports: the form ticks at once,
+// not when its timer next fires, and then goes on with its regular ticks.
+struct TimeChangeCase {
+    const char* Name;
+    // Makes the kernel report; empty when it did, else why it cannot here.
+    std::function<std::string(const std::filesystem::path& zoneFolder)> Report;
+    LocalTime After; // the local time that the report brings
+    const char* Shown;
+    int Hour; // the hour picture's number
+    const char* Title;
+    friend void PrintTo(const TimeChangeCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+class TimeChangeTest : public ClockFormTest, public ::testing::WithParamInterface<TimeChangeCase> {
+protected:
+    void SetUp() override {
+        ClockFormTest::SetUp();
+        ASSERT_TRUE(zoneFolder.Valid());
+        std::filesystem::create_symlink("/usr/share/zoneinfo/Etc/UTC",
+                                        zoneFolder.Path() / "localtime");
+        SetZoneFolderForTesting(zoneFolder.Path().string());
+    }
+    void TearDown() override {
+        ClockFormTest::TearDown();
+        SetZoneFolderForTesting("/etc");
+    }
+    ZoneVariable zoneVariable{nullptr};
+    TemporaryFolder zoneFolder;
+};
+
+std::string SetTheClock(const std::filesystem::path&) {
+    return SetClockToItsOwnReading();
+}
+
+const TimeChangeCase kTimeChangeCases[] = {
+    {"ClockSetForward", SetTheClock, {14, 42, 5, 0}, "02:40", 3, "Neuer Nachmittag"},
+    // The report does not say what changed: it ticks all the same.
+    {"ClockSetToTheSameTime", SetTheClock, {10, 17, 5, 0}, "10:15", 10, "Neuer Vormittag"},
+    {"ZoneReplaced",
+     [](const std::filesystem::path& zoneFolder) {
+         ReplaceLinkAtomically(zoneFolder / "localtime", "/usr/share/zoneinfo/Asia/Tokyo");
+         return std::string();
+     },
+     {19, 17, 5, 0},
+     "07:15",
+     7,
+     "Neuer Nachmittag"},
+};
+
+TEST_P(TimeChangeTest, TicksAtOnceWithTheFilesReadAnew) {
+    const TimeChangeCase& row = GetParam();
+    std::ofstream("Pendalo.Txt") << "10:00 Vormittag\n14:00 Nachmittag\n";
+    LocalTime now{10, 17, 5, 0};
+    SetLocalClockForTesting([&] { return now; });
+    Create(false);
+    QMetaObject::invokeMethod(clock->Timer, "timeout", Qt::DirectConnection);
+    ASSERT_EQ(Application->Title(), "Vormittag");
+    // Out of reach, so that only the report can tick.
+    clock->Timer->start(600000);
+    // Saved anew with a stamp older than the one remembered, as a file saved
+    // after the clock was set back, or the zone moved west, bears one.
+    std::ofstream("Pendalo.Txt") << "10:00 Neuer Vormittag\n14:00 Neuer Nachmittag\n";
+    std::filesystem::last_write_time(
+        "Pendalo.Txt", std::filesystem::last_write_time("Pendalo.Txt") - std::chrono::hours(24));
+    now = row.After;
+
+    if (const std::string refused = row.Report(zoneFolder.Path()); !refused.empty())
+        GTEST_SKIP() << refused;
+
+    ASSERT_TRUE(WaitFor([&] { return clock->Timer->interval() != 600000; }))
+        << "no tick after the report";
+    EXPECT_EQ(Time(), row.Shown);
+    EXPECT_EQ(HourMarker(), Marker('h', row.Hour));
+    EXPECT_EQ(Application->Title(), row.Title);
+    EXPECT_EQ(toolTip->ToolTip->Caption(), row.Title);
+    // The next tick 50 ms after the next full minute (one less where the day
+    // fraction rounds below the exact value).
+    const int toNextTick = 60000 - (row.After.Second * 1000 + row.After.Millisecond) + 50;
+    EXPECT_TRUE(clock->Timer->isActive());
+    EXPECT_GE(clock->Timer->interval(), toNextTick - 1);
+    EXPECT_LE(clock->Timer->interval(), toNextTick);
+    FreeSchedule();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, TimeChangeTest, ::testing::ValuesIn(kTimeChangeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ClockFormTest, WatchThatCannotBeSetUpIsSaidOnceAndTheClockRuns) {
+    ZoneVariable fromTheZoneFile(nullptr);
+    SetZoneFolderForTesting(folder.filePath("no-such-folder").toStdString());
+    ::testing::internal::CaptureStderr();
+    Create(false);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    SetZoneFolderForTesting("/etc");
+
+    EXPECT_TRUE(clock->Timer->isActive());
+    EXPECT_THAT(said, ::testing::HasSubstr("cannot watch " +
+                                           folder.filePath("no-such-folder").toStdString() +
+                                           "/localtime"));
+    std::istringstream lines(said);
+    int watchLines = 0;
+    for (std::string line; std::getline(lines, line);)
+        watchLines += line.find("cannot watch") != std::string::npos;
+    EXPECT_EQ(watchLines, 1) << said;
+}
+
+// Both changes of daylight saving time in 2027 in Berlin, with the real
+// conversion of a faked moment: the tick after the change shows the new hour
+// and its text, and the ticks stay 50 ms after the full minute.
+struct SummerTimeCase {
+    const char* Name;
+    std::chrono::sys_days Day; // the change comes at 01:00 UTC
+    const char* ShownBefore;
+    int HourBefore;
+    const char* TitleBefore;
+    const char* ShownAfter;
+    int HourAfter;
+    const char* TitleAfter;
+    friend void PrintTo(const SummerTimeCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+class SummerTimeTest : public ClockFormTest, public ::testing::WithParamInterface<SummerTimeCase> {
+protected:
+    ZoneVariable berlin{"Europe/Berlin"};
+};
+
+using namespace std::chrono_literals;
+
+const SummerTimeCase kSummerTimeCases[] = {
+    // 01:59 CET, then 03:00 CEST.
+    {"SpringForward", std::chrono::sys_days{2027y / std::chrono::March / 28}, "02:00", 2, "Eins",
+     "03:00", 3, "Drei"},
+    // 02:59 CEST, then 02:00 CET.
+    {"FallBack", std::chrono::sys_days{2027y / std::chrono::October / 31}, "03:00", 3, "Halb drei",
+     "02:00", 2, "Zwei"},
+};
+
+TEST_P(SummerTimeTest, TickAfterTheChangeShowsTheNewHour) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin"))
+        << "the zone data (Debian package tzdata) is missing";
+    const SummerTimeCase& row = GetParam();
+    std::ofstream("Pendalo.Txt") << "01:00 Eins\n02:00 Zwei\n02:30 Halb drei\n03:00 Drei\n";
+    // The regular tick of the minute before the change.
+    auto now = std::chrono::system_clock::time_point(row.Day + 59min + 50ms);
+    SetLocalClockForTesting([&] { return LocalTimeAt(now); });
+    Create(false);
+    auto tick = [&] {
+        QMetaObject::invokeMethod(clock->Timer, "timeout", Qt::DirectConnection);
+        return std::chrono::milliseconds(clock->Timer->interval());
+    };
+
+    now += tick();
+    EXPECT_EQ(Time(), row.ShownBefore);
+    EXPECT_EQ(HourMarker(), Marker('h', row.HourBefore));
+    EXPECT_EQ(Application->Title(), row.TitleBefore);
+
+    const auto next = now + tick();
+    EXPECT_EQ(Time(), row.ShownAfter);
+    EXPECT_EQ(HourMarker(), Marker('h', row.HourAfter));
+    EXPECT_EQ(Application->Title(), row.TitleAfter);
+    const auto pastFullMinute =
+        std::chrono::duration_cast<std::chrono::milliseconds>(next.time_since_epoch()) % 1min;
+    EXPECT_GE(pastFullMinute, 48ms); // each tick may come out 1 ms short
+    EXPECT_LE(pastFullMinute, 50ms);
+    FreeSchedule();
+}
+
+INSTANTIATE_TEST_SUITE_P(Berlin2027, SummerTimeTest, ::testing::ValuesIn(kSummerTimeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

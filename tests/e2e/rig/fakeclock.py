@@ -14,6 +14,7 @@ brings a tick about every second, and one standing at hh:mm:31 a tick about
 """
 
 import os
+import time
 
 from .program import faketime_library
 
@@ -42,3 +43,16 @@ class SettableClock:
             "FAKETIME_DONT_FAKE_MONOTONIC": "1",
             "FAKETIME_DONT_RESET": "1",
         }
+
+
+def report_clock_set():
+    """Set the machine's wall clock to what it reads.
+
+    That moves it by no more than the moment between reading and setting,
+    yet the kernel takes it as a set and tells every program that asked to
+    hear of one (timerfd's TFD_TIMER_CANCEL_ON_SET). With `SettableClock.set`
+    before it, a program sees what a real set of the clock does to it.
+    Needs the capability CAP_SYS_TIME (root); never set the clock to
+    anything else in a test: the whole machine shares it.
+    """
+    time.clock_settime_ns(time.CLOCK_REALTIME, time.clock_gettime_ns(time.CLOCK_REALTIME))
