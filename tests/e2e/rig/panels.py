@@ -31,7 +31,7 @@ import subprocess
 from PIL import Image
 
 from . import pictures, sni, tray
-from .waiting import Abort, wait_until
+from .waiting import Abort, WaitTimeout, wait_until
 
 BACKGROUND = tray.BACKGROUND
 ICON_SIZE = tray.ICON_SIZE
@@ -679,6 +679,23 @@ class LxqtPanel(StatusNotifierPanel):
 
     def _spawn(self):
         return self.desktop.spawn("panel", ["lxqt-panel", "--config", str(self.config)])
+
+    # lxqt-panel 1.2 on Xvfb now and then sets its window up (geometry, strut,
+    # dock type) and never maps it, while its plugins run; seen at one
+    # desktop's start in nearly every run of the whole class. Started anew, it
+    # shows. When it shows, it does within a second.
+    FIRST_START_WAIT = 8
+
+    def start(self, timeout=30):
+        try:
+            return super().start(self.FIRST_START_WAIT)
+        except WaitTimeout:
+            if self._window() is not None:
+                raise
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait(timeout=10)
+            self.proc = None
+            return super().start(timeout)
 
     def _ready(self):
         return super()._ready() and self.desktop.x.selection_owner("_NET_SYSTEM_TRAY_S0")
