@@ -116,17 +116,21 @@ SniPixmap ToSniPixmap(const QImage& picture) {
     return pixmap;
 }
 
+SniAddress ItemAddress(const QString& watcherItem) {
+    // A bus name holds neither "/" nor "@".
+    qsizetype end = 0;
+    while (end < watcherItem.size() && watcherItem.at(end) != QLatin1Char('/') &&
+           watcherItem.at(end) != QLatin1Char('@'))
+        ++end;
+    if (end == watcherItem.size())
+        return {watcherItem, StatusNotifierItem::ItemPath};
+    const qsizetype path = watcherItem.at(end) == QLatin1Char('@') ? end + 1 : end;
+    return {watcherItem.left(end), watcherItem.mid(path)};
+}
+
 bool NamesItem(const QString& watcherItem, const QStringList& busNames) {
-    for (const QString& name : busNames) {
-        if (name.isEmpty() || !watcherItem.startsWith(name))
-            continue;
-        if (watcherItem.size() == name.size())
-            return true;
-        const QChar next = watcherItem.at(name.size());
-        if (next == QLatin1Char('/') || next == QLatin1Char('@'))
-            return true;
-    }
-    return false;
+    const QString name = ItemAddress(watcherItem).BusName;
+    return !name.isEmpty() && busNames.contains(name);
 }
 
 // The item on the bus. It answers the host's property reads and calls by

@@ -67,10 +67,18 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, SniToolTip& toolT
 // The picture as the protocol carries it, converted to ARGB32.
 SniPixmap ToSniPixmap(const QImage& picture);
 
-// Whether a watcher's name for an item (in StatusNotifierItemUnregistered
-// or RegisteredStatusNotifierItems) means the item on the connection with
-// one of `busNames`: watchers write the bus name alone, or followed by the
-// object path ("name/path") or by "@" and the path.
+// Where a watcher's name for an item (in its signals or in
+// RegisteredStatusNotifierItems) points: watchers write the bus name alone,
+// for an item at /StatusNotifierItem, or followed by the object path
+// ("name/path") or by "@" and the path.
+struct SniAddress {
+    QString BusName;
+    QString Path;
+};
+SniAddress ItemAddress(const QString& watcherItem);
+
+// Whether a watcher's name for an item means the item on the connection
+// with one of `busNames`.
 bool NamesItem(const QString& watcherItem, const QStringList& busNames);
 
 class StatusNotifierItem : public QObject {

@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -87,6 +88,13 @@ void TTrayIcon::Add(const QImage& face, const QString& title) {
     // item is offered only once the choice says so.
     connect(FItem, &StatusNotifierItem::WatcherChanged, this,
             [this](bool) { WatcherOwnerChanged(FItem->WatcherOwner()); });
+    // A tray manager that passes XEmbed icons on as items of its own
+    // registers one for the icon window with the watcher.
+    if (FXEmbed)
+        FBus.connect(QString(), QStringLiteral("/StatusNotifierWatcher"),
+                     QStringLiteral("org.kde.StatusNotifierWatcher"),
+                     QStringLiteral("StatusNotifierItemRegistered"), this,
+                     SLOT(WatcherRegisteredItem(QDBusMessage)));
     FItem->Start();
 }
 
@@ -161,6 +169,37 @@ void TTrayIcon::WatcherOwnerChanged(const QString& owner) {
     Decide();
 }
 
+void TTrayIcon::WatcherRegisteredItem(const QDBusMessage& message) {
+    if (FPath != TrayPath::XEmbed || !FXEmbed || message.service() != FWatcherOwner)
+        return;
+    const std::uint32_t window = FXEmbed->WindowId();
+    const std::uint32_t manager = FXEmbed->ManagerWindow();
+    const SniAddress item = ItemAddress(message.arguments().value(0).toString());
+    if (window == 0 || item.BusName.isEmpty())
+        return;
+    // Such an item names the window it shows.
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        item.BusName, item.Path, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    ask << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("WindowId");
+    auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(ask, kBusCallTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, window, manager](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<QDBusVariant> reply = *call;
+                if (reply.isError() || FXEmbed->WindowId() != window ||
+                    FXEmbed->ManagerWindow() != manager)
+                    return;
+                bool number = false;
+                const qlonglong shown = reply.value().variant().toLongLong(&number);
+                // The protocol carries the window as a signed 32-bit number.
+                if (!number || std::uint32_t(shown) != window)
+                    return;
+                FProxiedBy = manager;
+                Decide();
+            });
+}
+
 void TTrayIcon::Decide() {
     if (!FAdded || !FWatcherKnown)
         return;
@@ -175,6 +214,7 @@ void TTrayIcon::Decide() {
         if (!FAskingWatcherPid)
             facts.SameProcess = FWatcherPid && manager && *FWatcherPid == *manager;
         facts.ManagerIsWindowManager = manager && windowManager && *manager == *windowManager;
+        facts.XEmbedProxied = FProxiedBy != 0 && FProxiedBy == FXEmbed->ManagerWindow();
     }
     facts.IconRead = FItemRead;
     facts.Dropped = FItemDropped;

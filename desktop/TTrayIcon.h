@@ -17,7 +17,9 @@
 // Where both are there, which one shows the icon is decided from what the
 // desktop tells (TrayChoice.h): whether the watcher's process is the tray
 // manager's, whether that is also the window manager, whether any host reads
-// the item's picture, whether the watcher dropped the item. Every change of
+// the item's picture, whether the watcher dropped the item, whether the tray
+// manager passed the XEmbed icon on to the watcher as an item of its own
+// (LXQt's System Tray plugin beside its Status Notifier). Every change of
 // those facts comes as a notice (the X server's selection events, the bus's
 // owner changes, the item's signals), and the choice is made again; once
 // things settle, exactly one icon shows.
@@ -38,6 +40,7 @@
 #include <cstdint>
 #include <optional>
 
+class QDBusMessage;
 class StatusNotifierItem;
 class XEmbedTrayIcon;
 
@@ -82,6 +85,9 @@ signals:
     // A pointer event over the icon and the pointer position (screen pixels).
     void Message(TTrayIcon::Event event, QPoint position);
 
+private slots:
+    void WatcherRegisteredItem(const QDBusMessage& message);
+
 private:
     void WatcherOwnerChanged(const QString& owner);
     void Decide();
@@ -109,5 +115,8 @@ private:
     bool FItemRead = false;
     bool FItemDropped = false;
     bool FReadTimeOver = false;
+    // The tray manager (its selection owner window) that registered an item
+    // of its own for the XEmbed icon; 0 for none.
+    std::uint32_t FProxiedBy = 0;
     TrayPath FPath = TrayPath::None;
 };

@@ -8,6 +8,12 @@ TrayChoice ChooseTray(const TrayFacts& facts) {
         return {TrayPath::Item, true};
 
     // Both kinds of tray are there.
+    if (facts.XEmbedProxied) {
+        // The XEmbed icon reaches the item host only as a picture of it; our
+        // own item brings that host the face as it is, the text and the
+        // clicks.
+        return {TrayPath::Item, true};
+    }
     if (!facts.SameProcess) {
         // Until the processes are known, nothing changes, and an item not
         // yet offered is not offered: a panel that embeds for real would

@@ -10,7 +10,10 @@
 // the items registered there, and some panels own both the watcher name and
 // the XEmbed selection and embed for real. So where both kinds of tray are
 // there, the item has to prove that it is seen (a host read its picture)
-// before it takes the XEmbed icon's place.
+// before it takes the XEmbed icon's place. And an XEmbed tray manager need
+// not embed at all: some pass every XEmbed icon on to the watcher as an item
+// of their own, made from the window's pixels, which shows neither our
+// hover nor our text.
 
 #include <optional>
 
@@ -32,6 +35,9 @@ struct TrayFacts {
     std::optional<bool> SameProcess;
     // The tray manager's process is the window manager's.
     bool ManagerIsWindowManager = false;
+    // The tray manager registered an item of its own for our XEmbed icon
+    // with the watcher, instead of embedding the icon in a panel.
+    bool XEmbedProxied = false;
     // A bus peer read the item's picture since it was offered to the
     // current watcher.
     bool IconRead = false;

@@ -297,6 +297,10 @@ std::optional<std::int64_t> XEmbedTrayIcon::ManagerPid() const {
     return FX->ManagerPid;
 }
 
+std::uint32_t XEmbedTrayIcon::ManagerWindow() const {
+    return FX->Manager;
+}
+
 std::optional<std::int64_t> XEmbedTrayIcon::WindowManagerPid() const {
     return FX->WindowManagerPid;
 }

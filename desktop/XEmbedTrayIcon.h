@@ -40,6 +40,9 @@ public:
     // where the server knows it.
     bool ManagerPresent() const;
     std::optional<std::int64_t> ManagerPid() const;
+    // The window that owns the tray selection, 0 while there is none; a
+    // tray manager that starts anew comes with a new one.
+    std::uint32_t ManagerWindow() const;
     // The process of the window manager (the owner of WM_S<screen>), where known.
     std::optional<std::int64_t> WindowManagerPid() const;
 

@@ -400,20 +400,29 @@ struct NameCase {
     const char* Name;
     QString WatcherItem;
     bool Ours;
+    QString BusName;
+    QString Path;
 
     friend void PrintTo(const NameCase& row, std::ostream* out) { *out << row.Name; }
 };
 
 // The item's connection is :1.5 and its name org.kde.StatusNotifierItem-7-1.
 const NameCase kNameCases[] = {
-    {"WellKnownName", "org.kde.StatusNotifierItem-7-1", true},
-    {"WellKnownNameAndPath", "org.kde.StatusNotifierItem-7-1/StatusNotifierItem", true},
-    {"UniqueNameAndPath", ":1.5/StatusNotifierItem", true},
-    {"UniqueNameAtPath", ":1.5@/StatusNotifierItem", true},
-    {"OtherConnectionSamePrefix", ":1.50/StatusNotifierItem", false},
-    {"OtherItemSamePrefix", "org.kde.StatusNotifierItem-7-10", false},
-    {"OtherProcess", "org.kde.StatusNotifierItem-8-1", false},
-    {"Empty", "", false},
+    {"WellKnownName", "org.kde.StatusNotifierItem-7-1", true, "org.kde.StatusNotifierItem-7-1",
+     "/StatusNotifierItem"},
+    {"WellKnownNameAndPath", "org.kde.StatusNotifierItem-7-1/StatusNotifierItem", true,
+     "org.kde.StatusNotifierItem-7-1", "/StatusNotifierItem"},
+    {"UniqueNameAndPath", ":1.5/StatusNotifierItem", true, ":1.5", "/StatusNotifierItem"},
+    {"UniqueNameAtPath", ":1.5@/StatusNotifierItem", true, ":1.5", "/StatusNotifierItem"},
+    {"OtherConnectionOtherPath", ":1.7/org/ayatana/NotificationItem/x", false, ":1.7",
+     "/org/ayatana/NotificationItem/x"},
+    {"OtherConnectionSamePrefix", ":1.50/StatusNotifierItem", false, ":1.50",
+     "/StatusNotifierItem"},
+    {"OtherItemSamePrefix", "org.kde.StatusNotifierItem-7-10", false,
+     "org.kde.StatusNotifierItem-7-10", "/StatusNotifierItem"},
+    {"OtherProcess", "org.kde.StatusNotifierItem-8-1", false, "org.kde.StatusNotifierItem-8-1",
+     "/StatusNotifierItem"},
+    {"Empty", "", false, "", "/StatusNotifierItem"},
 };
 
 class NamesItemTest : public ::testing::TestWithParam<NameCase> {};
@@ -422,6 +431,13 @@ TEST_P(NamesItemTest, TellsTheItemFromOthersInEveryWatchersForm) {
     EXPECT_EQ(NamesItem(GetParam().WatcherItem,
                         {QStringLiteral(":1.5"), QStringLiteral("org.kde.StatusNotifierItem-7-1")}),
               GetParam().Ours);
+}
+
+TEST_P(NamesItemTest, FindsTheBusNameAndThePathInEveryWatchersForm) {
+    const SniAddress address = ItemAddress(GetParam().WatcherItem);
+
+    EXPECT_EQ(address.BusName, GetParam().BusName);
+    EXPECT_EQ(address.Path, GetParam().Path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NamesItemTest, ::testing::ValuesIn(kNameCases),

@@ -97,6 +97,25 @@ const ChoiceCase kCases[] = {
     {"BothStillAskingOffersNoItem", Both(std::nullopt), kNone},
     {"BothStillAskingKeepsTheXEmbedIcon", Both(std::nullopt, TrayPath::XEmbed), kXEmbed},
     {"BothStillAskingKeepsTheItem", Both(std::nullopt, TrayPath::Item), kItem},
+    // A tray manager that passes the XEmbed icon on to the watcher as an
+    // item of its own (LXQt's System Tray plugin beside its Status Notifier,
+    // in one process): the icon goes to the item host as our own item.
+    {"BothOneProcessProxiesTheXEmbedIcon",
+     With(Both(true, TrayPath::XEmbed), [](TrayFacts& f) { f.XEmbedProxied = true; }), kItem},
+    {"BothTwoProcessesProxyTheXEmbedIcon",
+     With(Both(false, TrayPath::XEmbed),
+          [](TrayFacts& f) {
+              f.ProbeOver = true;
+              f.XEmbedProxied = true;
+          }),
+     kItem},
+    {"BothProxiedButDroppedByWatcher",
+     With(Both(true, TrayPath::Item),
+          [](TrayFacts& f) {
+              f.XEmbedProxied = true;
+              f.Dropped = true;
+          }),
+     kXEmbed},
 };
 
 class TrayChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};

@@ -3,7 +3,9 @@ openbox with tint2 (X11, XEmbed: the icon is the program's own window), the
 same with KDE's StatusNotifierWatcher loaded in kded5 and no panel that draws
 items (the icon stays in tint2), xfwm4 with xfce4-panel (X11; its
 notification area is both a StatusNotifierItem host and an XEmbed tray, and
-the icon is the program's own window there too), headless sway with waybar
+the icon is the program's own window there too), openbox with MATE's panel
+(the same), openbox with LXQt's panel (X11, StatusNotifierItem, beside an
+XEmbed tray that turns icons into items), headless sway with waybar
 (Wayland, StatusNotifierItem), i3 with i3bar (X11, XEmbed, under a window
 manager that tells nothing of its frames), KDE Plasma (X11,
 StatusNotifierItem, with xembedsniproxy beside the panel) and headless GNOME
@@ -212,6 +214,29 @@ class OpenboxTint2UnseenWatcherTest(DesktopChecks, unittest.TestCase):
 class Xfwm4XfcePanelTest(DesktopChecks, unittest.TestCase):
     def make_desktop(self, start_panel):
         return Desktop(wm="xfwm4", panel="xfce4-panel", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class OpenboxMatePanelTest(DesktopChecks, unittest.TestCase):
+    """MATE's panel, whose notification area applet owns the watcher name
+    and the XEmbed selection and embeds for real: the icon is the program's
+    own window, which shows its own tooltip window, and no item beside it."""
+
+    def make_desktop(self, start_panel):
+        return Desktop(wm="openbox", panel="mate-panel", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class OpenboxLxqtPanelTest(DesktopChecks, unittest.TestCase):
+    """LXQt's panel with the notification area plugins of Debian's default
+    configuration: its System Tray plugin, in the same process as the
+    watcher, would pass an XEmbed icon on as an item made from the window's
+    pixels, with the window's title as the tooltip. The icon is the
+    program's own item, and the panel's tooltip (read over AT-SPI) shows the
+    schedule text."""
+
+    def make_desktop(self, start_panel):
+        return Desktop(wm="openbox", panel="lxqt-panel", start_panel=start_panel)
 
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")

@@ -3,6 +3,8 @@
     with Desktop(wm="openbox", panel="tint2") as desktop:         # XEmbed tray
     with Desktop(wm="xfwm4", panel="xfce4-panel") as desktop:     # both
     with Desktop(wm="i3", panel="i3bar") as desktop:              # XEmbed tray
+    with Desktop(wm="openbox", panel="mate-panel") as desktop:    # both
+    with Desktop(wm="openbox", panel="lxqt-panel") as desktop:    # items
 
 The panel object (`desktop.panel`) has the same shape on every desktop, the
 Wayland one in rig.wayland included, so that one test can run on all of them:
@@ -14,19 +16,22 @@ tint2 embeds the icon's own window (XEmbed). xfce4-panel's notification area
 also owns org.kde.StatusNotifierWatcher, so a program there may publish a
 StatusNotifierItem over D-Bus, whose pixmap the panel draws itself and which
 is then found on the screen by that pixmap, or dock an icon window of its own
-as on tint2 (Pendalo does the latter). Both panels draw a plain
-background in BACKGROUND and give icons 32 x 32 pixels, the face's size, so
-the face is drawn unscaled.
+as on tint2 (Pendalo does the latter); MATE's notification area is both as
+well. LXQt's panel draws items; its System Tray plugin, in the same process,
+owns the XEmbed selection and turns XEmbed icons into items of its own. All
+panels draw a plain background in BACKGROUND and give icons 32 x 32 pixels,
+the face's size, so the face is drawn unscaled.
 """
 
 import os
 import pathlib
 import signal
+import subprocess
 
 from PIL import Image
 
 from . import pictures, sni, tray
-from .waiting import Abort, wait_until
+from .waiting import Abort, WaitTimeout, wait_until
 
 BACKGROUND = tray.BACKGROUND
 ICON_SIZE = tray.ICON_SIZE
@@ -43,7 +48,7 @@ WINDOW_MANAGERS = {
     # KDE Plasma's (rig.plasma).
     "kwin_x11": ["kwin_x11"],
 }
-PANELS = ("tint2", "xfce4-panel", "i3bar")
+PANELS = ("tint2", "xfce4-panel", "i3bar", "mate-panel", "lxqt-panel")
 # The usual pairs: the panel each window manager comes with.
 PANEL_OF = {"openbox": "tint2", "xfwm4": "xfce4-panel", "i3": "i3bar"}
 
@@ -357,6 +362,24 @@ class StatusNotifierPanel(Panel):
     def icon_count(self, program):
         return len(self.items.items_of(program)) if self.running else 0
 
+    def proxied_items(self, program):
+        """Items that an XEmbed tray which passes icons on as items
+        (xembedsniproxy, LXQt's System Tray plugin) made of the program's
+        XEmbed icon windows: their WindowId names a window of the program."""
+        if self.items.watcher_owner() is None:
+            return []
+        found = []
+        for item in self.items.items():
+            try:
+                if self.items.bus_name_pid(item[0]) == program.pid:
+                    continue
+                window = self.desktop.x.window(int(self.items.item_property(item, "WindowId")))
+            except Exception:  # noqa: BLE001 - items without a window, or gone meanwhile
+                continue
+            if window is not None and window.pid == program.pid:
+                found.append(item)
+        return found
+
     def icon_picture(self, item):
         """The item's largest pixmap over the panel's background, and its
         opaque pixels ([y][x] booleans)."""
@@ -485,6 +508,8 @@ class XfcePanel(StatusNotifierPanel):
 
     kind = "xfce4-panel"
     WM_CLASS = "Xfce4-panel"
+    HEIGHT = PANEL_HEIGHT
+    AT_TOP = False
 
     def _spawn(self):
         return self.desktop.spawn("panel", ["xfce4-panel", "--sm-client-disable"])
@@ -495,8 +520,9 @@ class XfcePanel(StatusNotifierPanel):
     def _window(self):
         width, height = self.desktop.size
         for window in self.desktop.x.windows(top_level_only=True):
-            if (self.WM_CLASS in window.wm_class and window.height == PANEL_HEIGHT
-                    and window.width == width and window.y == height - PANEL_HEIGHT):
+            if (self.WM_CLASS in window.wm_class and window.height == self.HEIGHT
+                    and window.width == width
+                    and window.y == (0 if self.AT_TOP else height - self.HEIGHT)):
                 return window
         return None
 
@@ -543,6 +569,202 @@ class XfcePanel(StatusNotifierPanel):
         return super().icon_count(program) + len(self._embedded(program.pid))
 
 
+# MATE's panel with the notification area applet alone at its right end (the
+# default layout also has a clock applet and a menu bar), as tall as the
+# icons: the applet gives each icon the panel's height.
+_MATE_LAYOUT = f"""\
+[Toplevel top]
+expand=true
+orientation=top
+size={ICON_SIZE}
+
+[Object notification-area]
+object-type=applet
+applet-iid=NotificationAreaAppletFactory::NotificationArea
+toplevel-id=top
+position=0
+relative-to-edge=end
+locked=true
+"""
+_MATE_BACKGROUND = "org.mate.panel.toplevel.background:/org/mate/panel/toplevels/top/background/"
+
+
+class MatePanel(XfcePanel):
+    """mate-panel along the top edge, its default place, holding only the
+    Notification Area applet. The applet runs as a process of its own
+    (notification-area-applet, which the session bus starts for the panel)
+    and owns both the StatusNotifierWatcher name and the XEmbed selection;
+    it embeds XEmbed icons for real and ends with the panel. The panel's
+    settings go to dconf under the desktop's home before its first start:
+    the rig's layout and a plain BACKGROUND."""
+
+    kind = "mate-panel"
+    WM_CLASS = "Mate-panel"
+    HEIGHT = ICON_SIZE
+    AT_TOP = True
+
+    def __init__(self, desktop):
+        super().__init__(desktop)
+        self._configured = False
+
+    def _configure(self):
+        layout = self.desktop.tmp / "mate-panel.layout"
+        layout.write_text(_MATE_LAYOUT)
+        colour = "#{:02x}{:02x}{:02x}".format(*BACKGROUND)
+        for schema, key, value in (("org.mate.panel", "default-layout", str(layout)),
+                                   (_MATE_BACKGROUND, "type", "color"),
+                                   (_MATE_BACKGROUND, "color", colour)):
+            # gsettings writes through dconf's service, which the session bus
+            # starts within the desktop's environment.
+            result = subprocess.run(["gsettings", "set", schema, key, value], env=self.desktop.env,
+                                    capture_output=True, text=True, timeout=30)
+            if result.returncode != 0:
+                raise RuntimeError(f"gsettings set {schema} {key} failed: {result.stderr}")
+        self._configured = True
+
+    def _spawn(self):
+        if not self._configured:
+            self._configure()
+        return self.desktop.spawn("panel", ["mate-panel"])
+
+    def _ready(self):
+        return super()._ready() and self.desktop.x.selection_owner("_NET_SYSTEM_TRAY_S0")
+
+    def _gone(self):
+        return super()._gone() and not self.desktop.x.selection_owner("_NET_SYSTEM_TRAY_S0")
+
+
+# LXQt's panel as Debian's default configuration has it, as far as the
+# notification area goes: the Status Notifier plugin (the watcher and the
+# host that draws items) and the System Tray plugin (which owns the XEmbed
+# selection and passes XEmbed icons on to the watcher as items of its own),
+# along the bottom edge. The default's other plugins, a clock among them,
+# are left out.
+_LXQT_PANEL_CONF = """\
+panels=panel1
+
+[panel1]
+plugins=statusnotifier,tray
+position=Bottom
+desktop=0
+panelSize={height}
+iconSize={icon}
+background-color=#{colour}
+
+[statusnotifier]
+alignment=Right
+type=statusnotifier
+
+[tray]
+type=tray
+"""
+
+
+class LxqtPanel(StatusNotifierPanel):
+    """lxqt-panel along the bottom edge with its Status Notifier and System
+    Tray plugins (see _LXQT_PANEL_CONF), read from a configuration file of
+    the rig's own; plain BACKGROUND, 32-pixel icons. Both plugins run in the
+    panel's process. An item that the System Tray plugin made of an XEmbed
+    icon of the program counts as an icon of the program."""
+
+    kind = "lxqt-panel"
+    WM_CLASS = "lxqt-panel"
+
+    def __init__(self, desktop):
+        super().__init__(desktop)
+        self.config = desktop.tmp / "lxqt-panel.conf"
+        self.config.write_text(_LXQT_PANEL_CONF.format(
+            height=PANEL_HEIGHT, icon=ICON_SIZE,
+            colour="{:02x}{:02x}{:02x}".format(*BACKGROUND)))
+
+    def _spawn(self):
+        return self.desktop.spawn("panel", ["lxqt-panel", "--config", str(self.config)])
+
+    # lxqt-panel 1.2 on Xvfb now and then sets its window up (geometry, strut,
+    # dock type) and never maps it, while its plugins run; seen at one
+    # desktop's start in nearly every run of the whole class. Started anew, it
+    # shows. When it shows, it does within a second.
+    FIRST_START_WAIT = 8
+
+    def start(self, timeout=30):
+        try:
+            return super().start(self.FIRST_START_WAIT)
+        except WaitTimeout:
+            if self._window() is not None:
+                raise
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait(timeout=10)
+            self.proc = None
+            return super().start(timeout)
+
+    def _ready(self):
+        return super()._ready() and self.desktop.x.selection_owner("_NET_SYSTEM_TRAY_S0")
+
+    def _gone(self):
+        return (super()._gone() and self._window() is None
+                and not self.desktop.x.selection_owner("_NET_SYSTEM_TRAY_S0"))
+
+    def _window(self):
+        width, height = self.desktop.size
+        for window in self.desktop.x.windows(top_level_only=True):
+            if (self.WM_CLASS in window.wm_class and window.width == width
+                    and window.height == PANEL_HEIGHT and window.y == height - PANEL_HEIGHT):
+                return window
+        return None
+
+    def rect(self):
+        window = self._window()
+        return None if window is None else (window.x, window.y, window.width, window.height)
+
+    def icon_count(self, program):
+        if not self.running:
+            return 0
+        return len(self.items.items_of(program)) + len(self.proxied_items(program))
+
+    def _registered(self, program):
+        return self.icon_count(program) > 0
+
+    def tooltips(self):
+        """Texts of the tooltips lxqt-panel shows now, read over AT-SPI (a
+        tooltip that has closed may linger in the tree: only those with a
+        mapped window of the panel count)."""
+        tree = self.desktop.a11y.read_tree(self.proc.pid) if self.running else None
+        if tree is None:
+            return []
+        mapped = {(w.x, w.y, w.width, w.height) for w in self.desktop.windows_of(self.proc.pid)}
+        return [node.name for node in tree.walk()
+                if node.role == "tool tip" and node.extents and tuple(node.extents) in mapped]
+
+    def wait_for_tooltip(self, program, text, timeout=20):
+        """Rest the pointer on the icon until the panel's tooltip reads text.
+        A tooltip shows the text it had when it opened, so one with another
+        text is left and the icon hovered anew."""
+        x, y, width, height = self.wait_for_icon(program)
+        resting = []
+        seen = []
+
+        def shown():
+            if not resting:
+                # Onto the icon, and a step on it: Qt counts a hover from a
+                # move inside the button.
+                self.desktop.move(x + width // 2, y + height // 2)
+                self.desktop.move(x + width // 2 + 1, y + height // 2 + 1)
+                resting.append(True)
+                return None
+            seen[:] = self.tooltips()
+            if text in seen:
+                return text
+            if seen:
+                self.park_pointer()
+                resting.clear()
+            return None
+
+        try:
+            return program.wait_until(shown, timeout, f"{self.kind}'s tooltip to read {text!r}")
+        except AssertionError as error:
+            raise AssertionError(f"{error}\nthe tooltips seen last: {seen}") from None
+
+
 def make_panel(desktop, kind):
     """A panel of the given kind (one of PANELS) for an X desktop, not yet
     started (see Panel.start)."""
@@ -552,9 +774,13 @@ def make_panel(desktop, kind):
         return XfcePanel(desktop)
     if kind == "i3bar":
         return I3barPanel(desktop)
+    if kind == "mate-panel":
+        return MatePanel(desktop)
+    if kind == "lxqt-panel":
+        return LxqtPanel(desktop)
     raise ValueError(f"unknown panel {kind!r}; known: {PANELS}")
 
 
-__all__ = ["BACKGROUND", "I3barPanel", "PANELS", "PANEL_OF", "Panel", "StatusNotifierPanel",
-           "WINDOW_MANAGERS", "WindowManager", "XEmbedPanel", "XfcePanel",
+__all__ = ["BACKGROUND", "I3barPanel", "LxqtPanel", "MatePanel", "PANELS", "PANEL_OF", "Panel",
+           "StatusNotifierPanel", "WINDOW_MANAGERS", "WindowManager", "XEmbedPanel", "XfcePanel",
            "make_panel", "preseed_xfce_panel"]

@@ -222,27 +222,11 @@ class PlasmaPanel(panels.StatusNotifierPanel):
             raise AssertionError(f"{error}\nplasmashell's labels: {seen}") from None
         return text
 
-    def _proxied(self, program):
-        """Items that xembedsniproxy made of XEmbed icon windows of program."""
-        if self.items.watcher_owner() is None:
-            return []
-        found = []
-        for item in self.items.items():
-            try:
-                if self.items.bus_name_pid(item[0]) == program.pid:
-                    continue
-                window = self.desktop.x.window(int(self.items.item_property(item, "WindowId")))
-            except Exception:  # noqa: BLE001 - items without a window, or gone meanwhile
-                continue
-            if window is not None and window.pid == program.pid:
-                found.append(item)
-        return found
-
     def icon_count(self, program):
         """The program's own items and the items xembedsniproxy made of its
         XEmbed icons, registered with the watcher (kded5's, which stays
         while the panel is away)."""
-        return len(self.items.items_of(program)) + len(self._proxied(program))
+        return len(self.items.items_of(program)) + len(self.proxied_items(program))
 
     def _registered(self, program):
         return self.icon_count(program) > 0
