@@ -12,12 +12,6 @@
 #include <utility>
 
 namespace {
-// About 34,800 years after 1970: beyond the end of the kernel's timer range
-// (2262), where an expiry time saturates, so the timer never comes due; and
-// far enough below the end of time_t that a library which moves absolute
-// timer values by an offset (libfaketime, in the tests) cannot overflow it.
-constexpr std::time_t kFarFuture = std::time_t{1} << 40;
-
 constexpr const char* kZoneFileName = "localtime";
 
 std::string& ZoneFolderSetting() {
@@ -30,7 +24,7 @@ std::string Failure(const char* call, int error) {
 }
 } // namespace
 
-ClockSetWatch::ClockSetWatch() {
+ClockSetWatch::ClockSetWatch(std::time_t armedUntil) : FArmedUntil(armedUntil) {
     FFd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (FFd < 0) {
         FError = Failure("timerfd_create", errno);
@@ -46,15 +40,15 @@ ClockSetWatch::~ClockSetWatch() {
 
 bool ClockSetWatch::Arm() {
     itimerspec far{};
-    far.it_value.tv_sec = kFarFuture;
+    far.it_value.tv_sec = FArmedUntil;
     if (::timerfd_settime(FFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr) == 0)
         return true;
-    Stop("timerfd_settime", errno);
+    Stop(Failure("timerfd_settime", errno));
     return false;
 }
 
-void ClockSetWatch::Stop(const char* call, int error) {
-    FError = Failure(call, error);
+void ClockSetWatch::Stop(std::string why) {
+    FError = std::move(why);
     ::close(FFd);
     FFd = -1;
 }
@@ -63,22 +57,24 @@ bool ClockSetWatch::ReadReport() {
     if (FFd < 0)
         return false;
     std::uint64_t expirations = 0;
-    bool set = false;
     if (::read(FFd, &expirations, sizeof expirations) >= 0) {
-        // The timer came due, which it cannot before the far future: the
-        // clock must have been set there.
-        set = true;
-    } else if (errno == ECANCELED) {
-        set = true;
-    } else if (errno != EAGAIN && errno != EINTR) {
-        Stop("read", errno);
-        return false;
+        // The timer came due, which the kernel's timers never do before the
+        // far future: the clock was set there, or a library between the
+        // program and the kernel moved the timer (libfaketime with a faster
+        // clock puts it in the past). Armed again, it would come due at
+        // once, over and over; the time counts as set, and the watch ends.
+        Stop("its timer came due at once");
+        return true;
     }
-    // A set of the clock cancels the timer: it is armed anew, so that the
-    // next set is reported as well.
-    if (set)
+    if (errno == ECANCELED) {
+        // A set of the clock cancels the timer: it is armed anew, so that
+        // the next set is reported as well.
         Arm();
-    return set;
+        return true;
+    }
+    if (errno != EAGAIN && errno != EINTR)
+        Stop(Failure("read", errno));
+    return false;
 }
 
 ZoneWatch::ZoneWatch() {

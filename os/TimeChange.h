@@ -7,6 +7,7 @@
 // it and makes the watch ready for the next one. Nothing wakes while nothing
 // happens: there is no polling behind either.
 
+#include <ctime>
 #include <string>
 
 // A CLOCK_REALTIME timerfd armed with TFD_TIMER_CANCEL_ON_SET far in the
@@ -14,7 +15,16 @@
 // resume from suspend, which makes the descriptor readable.
 class ClockSetWatch {
 public:
-    ClockSetWatch();
+    // About 34,800 years after 1970: beyond the end of the kernel's timer
+    // range (2262), where an expiry time saturates, so the timer never comes
+    // due; and far enough below the end of time_t that a library which moves
+    // absolute timer values by an offset (libfaketime, in the tests) cannot
+    // overflow it.
+    static constexpr std::time_t kFarFuture = std::time_t{1} << 40;
+
+    // `armedUntil`: the wall-clock time the timer is armed for; the far
+    // future, so that only a set of the clock ends the wait.
+    explicit ClockSetWatch(std::time_t armedUntil = kFarFuture);
     ~ClockSetWatch();
     ClockSetWatch(const ClockSetWatch&) = delete;
     ClockSetWatch& operator=(const ClockSetWatch&) = delete;
@@ -26,14 +36,15 @@ public:
 
     // Reads the waiting report and arms the timer again. True when the clock
     // was set (the report does not say by how much, nor whether the time
-    // shown changes). On a failure the watch stops: Fd() is -1 and Error()
-    // says why.
+    // shown changes). On a failure, and when the timer came due instead of
+    // being cancelled, the watch stops: Fd() is -1 and Error() says why.
     bool ReadReport();
 
 private:
     bool Arm();
-    void Stop(const char* call, int error);
+    void Stop(std::string why);
 
+    std::time_t FArmedUntil;
     int FFd = -1;
     std::string FError;
 };

@@ -43,6 +43,20 @@ TEST(ClockSetWatchTest, ReportsEverySetOnceAndIsQuietBetween) {
     EXPECT_EQ(watch.Error(), "");
 }
 
+// A timer that comes due (what libfaketime's faster clock makes of the far
+// future) counts as one set, and the watch ends instead of being armed for a
+// time already past, which would report again at once, without end.
+TEST(ClockSetWatchTest, ATimerThatComesDueReportsOnceAndEndsTheWatch) {
+    ClockSetWatch watch(1);
+    ASSERT_GE(watch.Fd(), 0) << watch.Error();
+
+    ASSERT_TRUE(Readable(watch.Fd(), kReportWaitMs));
+    EXPECT_TRUE(watch.ReadReport());
+    EXPECT_EQ(watch.Fd(), -1);
+    EXPECT_EQ(watch.Error(), "its timer came due at once");
+    EXPECT_FALSE(watch.ReadReport());
+}
+
 class ZoneWatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
