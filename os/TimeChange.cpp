@@ -58,13 +58,13 @@ bool ClockSetWatch::ReadReport() {
         return false;
     std::uint64_t expirations = 0;
     if (::read(FFd, &expirations, sizeof expirations) >= 0) {
-        // The timer came due, which the kernel's timers never do before the
-        // far future: the clock was set there, or a library between the
-        // program and the kernel moved the timer (libfaketime with a faster
-        // clock puts it in the past). Armed again, it would come due at
-        // once, over and over; the time counts as set, and the watch ends.
+        // The timer came due, which the kernel's timers armed for the far
+        // future never do: a library between the program and the kernel
+        // moved it (libfaketime with a faster clock puts it in the past).
+        // That says nothing of a set, and armed again the timer would come
+        // due at once, over and over: the watch ends.
         Stop("its timer came due at once");
-        return true;
+        return false;
     }
     if (errno == ECANCELED) {
         // A set of the clock cancels the timer: it is armed anew, so that

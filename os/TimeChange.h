@@ -37,7 +37,8 @@ public:
     // Reads the waiting report and arms the timer again. True when the clock
     // was set (the report does not say by how much, nor whether the time
     // shown changes). On a failure, and when the timer came due instead of
-    // being cancelled, the watch stops: Fd() is -1 and Error() says why.
+    // being cancelled (no set), the watch stops: Fd() is -1 and Error() says
+    // why.
     bool ReadReport();
 
 private:

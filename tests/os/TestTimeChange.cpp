@@ -44,14 +44,14 @@ TEST(ClockSetWatchTest, ReportsEverySetOnceAndIsQuietBetween) {
 }
 
 // A timer that comes due (what libfaketime's faster clock makes of the far
-// future) counts as one set, and the watch ends instead of being armed for a
-// time already past, which would report again at once, without end.
-TEST(ClockSetWatchTest, ATimerThatComesDueReportsOnceAndEndsTheWatch) {
+// future) is no set of the clock, and the watch ends instead of being armed
+// for a time already past, which would come due again at once, without end.
+TEST(ClockSetWatchTest, ATimerThatComesDueEndsTheWatch) {
     ClockSetWatch watch(1);
     ASSERT_GE(watch.Fd(), 0) << watch.Error();
 
     ASSERT_TRUE(Readable(watch.Fd(), kReportWaitMs));
-    EXPECT_TRUE(watch.ReadReport());
+    EXPECT_FALSE(watch.ReadReport());
     EXPECT_EQ(watch.Fd(), -1);
     EXPECT_EQ(watch.Error(), "its timer came due at once");
     EXPECT_FALSE(watch.ReadReport());
