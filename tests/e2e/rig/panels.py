@@ -76,6 +76,19 @@ bar {{
 """
 
 
+def wait_for_window_manager(desktop, alive, timeout, what):
+    """Wait until a window manager manages the screen, and return its name:
+    it owns WM_S0, names itself on the _NET_SUPPORTING_WM_CHECK window (it
+    speaks EWMH), and manages a window mapped now (see
+    rig.x11.X11.manages_a_new_window). `alive()` raises Abort once the
+    manager's process has ended."""
+    name = wait_until(lambda: alive() and desktop.x.selection_owner("WM_S0")
+                      and desktop.x.window_manager(), timeout, f"{what} to manage the screen")
+    wait_until(lambda: alive() and desktop.x.manages_a_new_window(), timeout,
+               f"{what} to manage new windows")
+    return name
+
+
 class WindowManager:
     """A running window manager, once it has announced itself (EWMH)."""
 
@@ -90,11 +103,7 @@ class WindowManager:
             config.write_text(I3_CONFIG)
             argv = argv + [str(config)]
         self.proc = desktop.spawn("wm", argv)
-        # The manager owns WM_S0 once it manages the screen, and names itself
-        # on the _NET_SUPPORTING_WM_CHECK window once it speaks EWMH.
-        self.name = wait_until(
-            lambda: self._alive() and desktop.x.selection_owner("WM_S0") and desktop.x.window_manager(),
-            timeout, f"{kind} to manage the screen")
+        self.name = wait_for_window_manager(desktop, self._alive, timeout, kind)
 
     def _alive(self):
         if self.proc.poll() is not None:

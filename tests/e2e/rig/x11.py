@@ -20,7 +20,7 @@ from PIL import Image
 from Xlib import X, Xatom, display as xdisplay, error as xerror
 from Xlib.protocol import event as xevent
 
-from .waiting import wait_until
+from .waiting import WaitTimeout, wait_until
 
 
 @dataclasses.dataclass(frozen=True)
@@ -270,6 +270,23 @@ class X11:
         """The client window the manager reports as active, or None."""
         prop = self._root.get_full_property(self.atom("_NET_ACTIVE_WINDOW"), Xatom.WINDOW)
         return int(prop.value[0]) if prop is not None and len(prop.value) and prop.value[0] else None
+
+    def manages_a_new_window(self, wait=1.0):
+        """True when a window mapped now is managed (given WM_STATE) by the
+        window manager within `wait` seconds; the window is destroyed
+        again. Openbox announces itself before it handles map requests: one
+        that comes in that moment is lost, and its window never shows."""
+        win = self._root.create_window(-20, -20, 10, 10, 0, X.CopyFromParent)
+        win.set_wm_name("pendalo-rig-probe")
+        win.map()
+        self._d.sync()
+        try:
+            return wait_until(lambda: self.has_wm_state(win.id), wait, "the probe window managed")
+        except WaitTimeout:
+            return False
+        finally:
+            win.destroy()
+            self._d.sync()
 
     def window_manager(self):
         """Name of the running EWMH window manager, or None when none runs."""
