@@ -120,6 +120,9 @@ class Panel:
 
     kind = None
     protocol = None
+    # The colour the panel draws under its icons; None where its theme
+    # decides: then the colour under the icon's top-left pixel, which the
+    # face always leaves transparent.
     background = BACKGROUND
     icon_size = ICON_SIZE
 
@@ -200,16 +203,35 @@ class Panel:
     def _registered(self, program):
         return False
 
+    def background_under(self, place):
+        """The colour that shows through the icon's transparent pixels."""
+        if self.background is not None:
+            return self.background
+        return self.desktop.screenshot(place[0], place[1], 1, 1).getpixel((0, 0))
+
     def face_differences(self, program, face):
         """Text describing how program's icon differs from face drawn over the
-        panel's background; empty when it shows exactly that."""
+        panel's background; empty when it shows exactly that.
+
+        The face stands in the middle of the icon's place. Where the panel
+        gives the icon the face's size (or more), it must show the face
+        pixel for pixel; where it gives less, the face scaled to the
+        largest square the place holds (rig.pictures.scaled_face_differences)."""
         place = self.icon_place(program)
         if place is None:
             return f"no icon of pid {program.pid} in {self.kind}"
-        expected = face.over(self.background)
-        x, y, _, _ = place
-        shown = self.desktop.screenshot(x, y, *expected.size)
-        return pictures.describe_differences(shown, expected, f"the icon at {place}")
+        x, y, width, height = place
+        background = self.background_under(place)
+        side = min(width, height)
+        if side >= face.size[0]:
+            expected = face.over(background)
+            left, top = x + (width - expected.width) // 2, y + (height - expected.height) // 2
+            shown = self.desktop.screenshot(left, top, *expected.size)
+            return pictures.describe_differences(shown, expected,
+                                                 f"the icon at {(left, top, *expected.size)}")
+        left, top = x + (width - side) // 2, y + (height - side) // 2
+        shown = self.desktop.screenshot(left, top, side, side)
+        return pictures.scaled_face_differences(shown, face, background)
 
     def wait_for_face(self, program, face, timeout=20):
         """Wait until program's icon shows face; returns its place.
@@ -390,13 +412,17 @@ class StatusNotifierPanel(Panel):
         return found
 
     def icon_picture(self, item):
-        """The item's largest pixmap over the panel's background, and its
-        opaque pixels ([y][x] booleans)."""
+        """The item's pixmap the panel draws over the panel's background, and
+        its opaque pixels ([y][x] booleans)."""
         pixmaps = self.items.icon_pixmaps(item)
         if not pixmaps:
             return None
-        (width, height), data = max(pixmaps.items(), key=lambda entry: entry[0][0] * entry[0][1])
-        image = Image.new("RGB", (width, height), self.background)
+        # The pixmap of the panel's icon size where the item offers one,
+        # else its largest.
+        size = (self.icon_size, self.icon_size)
+        (width, height), data = ((size, pixmaps[size]) if size in pixmaps else
+                                 max(pixmaps.items(), key=lambda entry: entry[0][0] * entry[0][1]))
+        image = Image.new("RGB", (width, height), self.background or pictures.BLACK)
         opaque = [[False] * width for _ in range(height)]
         for y in range(height):
             for x in range(width):

@@ -12,7 +12,7 @@ import math
 import pathlib
 import struct
 
-from PIL import Image
+from PIL import Image, ImageChops, ImageStat
 
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
@@ -41,6 +41,9 @@ def picture_names(position):
 def time_text(position):
     """The time field's text for a dial position: "HH:MM"."""
     return f"{position // 60:02d}:{position % 60:02d}"
+
+
+DIAL_POSITIONS = tuple(range(0, 12 * 60, 5))
 
 
 def dial_position(hour, minute, second=0, millisecond=0):
@@ -140,7 +143,25 @@ class HandPictures:
         return self.images[hour_name], self.images[minute_name]
 
     def face(self, position):
-        return compose_face(*self.for_position(position))
+        face = compose_face(*self.for_position(position))
+        face.position = position
+        face.hands = self
+        return face
+
+    def scaled_faces(self, side, background):
+        """The face of every dial position (0, 5, ... 715) over a plain
+        background, scaled to side x side pixels by area averaging; made
+        once for each size and background."""
+        cache = self.__dict__.setdefault("_scaled_faces", {})
+        key = (side, tuple(background))
+        if key not in cache:
+            faces = self.__dict__.setdefault("_faces", {})
+            for position in DIAL_POSITIONS:
+                if position not in faces:
+                    faces[position] = compose_face(*self.for_position(position))
+            cache[key] = {position: face.over(background).resize((side, side), Image.BOX)
+                          for position, face in faces.items()}
+        return cache[key]
 
 
 # The composed face -----------------------------------------------------------
@@ -152,6 +173,10 @@ class Face:
 
     colour: Image.Image
     transparent: list  # [y][x] -> bool
+    # Where HandPictures.face made it: its dial position and the pictures,
+    # which give the faces of the other positions (see scaled_face_differences).
+    position: int | None = None
+    hands: object = None
 
     @property
     def size(self):
@@ -231,6 +256,42 @@ def describe_differences(actual, expected, what):
     if not count:
         return ""
     return f"{what}: {count} pixels differ, first (x, y, seen, expected): {found}"
+
+
+def _distance(a, b):
+    """Sum of the squared channel differences of two images of one size."""
+    return sum(ImageStat.Stat(ImageChops.difference(a, b)).sum2)
+
+
+def scaled_face_differences(shown, face, background):
+    """Text describing how `shown`, a square picture of another size than
+    the face's, fails to be `face` drawn at that size over a plain
+    background; empty when it is.
+
+    A host that draws the face at another size scales it its own way, so
+    the picture is not compared pixel for pixel: each dial position's face
+    is scaled to the size by area averaging, and `shown` must be nearer to
+    the expected one than to the face of any other position and than to
+    the bare background (the face wholly missing). The face must come from
+    HandPictures.face.
+    """
+    if face.hands is None:
+        raise ValueError("the face must come from HandPictures.face to be compared scaled")
+    shown = shown.convert("RGB")
+    size = shown.size
+    if size[0] != size[1]:
+        return f"the icon's picture {size} is not square"
+    distances = {position: _distance(shown, scaled)
+                 for position, scaled in face.hands.scaled_faces(size[0], background).items()}
+    blank = _distance(shown, Image.new("RGB", size, tuple(background)))
+    expected = distances.pop(face.position)
+    rivals = sorted(distances, key=distances.get)[:3]
+    if expected < distances[rivals[0]] and expected < blank:
+        return ""
+    return (f"the icon's {size[0]}-pixel picture is not the face of dial position "
+            f"{face.position} scaled: its distance to that face is {round(expected)}, to the "
+            f"nearest others (positions {rivals}) {[round(distances[p]) for p in rivals]}, to "
+            f"the bare background {round(blank)}")
 
 
 def find_image(haystack, needle, opaque=None):
