@@ -126,12 +126,15 @@ class Desktop:
             self.a11y = a11y.Agent(self)
         if self.tray_kind:
             self.tray = tray.start(self, self.tray_kind)
+        if self.panel_kind:
+            # The panel's settings and the session's variables come first:
+            # the window manager and the session's daemons read them too.
+            self.panel = panels.make_panel(self, self.panel_kind)
+            self.panel.prepare()
         if self.wm_kind:
             self.wm = panels.WindowManager(self, self.wm_kind)
-        if self.panel_kind:
-            self.panel = panels.make_panel(self, self.panel_kind)
-            if self.start_panel_now:
-                self.panel.start()
+        if self.panel and self.start_panel_now:
+            self.panel.start()
 
     def _prepare_environment(self):
         env = {k: v for k, v in os.environ.items() if k not in _SESSION_VARIABLES}

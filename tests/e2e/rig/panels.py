@@ -5,6 +5,14 @@
     with Desktop(wm="i3", panel="i3bar") as desktop:              # XEmbed tray
     with Desktop(wm="openbox", panel="mate-panel") as desktop:    # both
     with Desktop(wm="openbox", panel="lxqt-panel") as desktop:    # items
+    with Desktop(wm="openbox", panel="lxpanel") as desktop:       # XEmbed tray
+    with Desktop(wm="openbox", panel="polybar") as desktop:       # XEmbed tray
+    with Desktop(panel="icewm") as desktop:    # window manager and XEmbed tray
+    with Desktop(panel="fluxbox") as desktop:  # window manager and XEmbed tray
+    with Desktop(wm="budgie-wm", panel="budgie-panel") as desktop:  # XEmbed, 24 px
+    with Desktop(wm="metacity", panel="gnome-panel") as desktop:    # both
+    with Desktop(wm="metacity", panel="gnome-panel-sni") as desktop:  # items too
+    with Desktop(panel="cinnamon") as desktop:          # see rig.cinnamon
 
 The panel object (`desktop.panel`) has the same shape on every desktop, the
 Wayland one in rig.wayland included, so that one test can run on all of them:
@@ -47,8 +55,13 @@ WINDOW_MANAGERS = {
     "i3": ["i3", "-c"],
     # KDE Plasma's (rig.plasma).
     "kwin_x11": ["kwin_x11"],
+    # GNOME Flashback's and Budgie's.
+    "metacity": ["metacity", "--replace"],
+    "budgie-wm": ["budgie-wm", "--x11", "--replace"],
 }
-PANELS = ("tint2", "xfce4-panel", "i3bar", "mate-panel", "lxqt-panel")
+PANELS = ("tint2", "xfce4-panel", "i3bar", "mate-panel", "lxqt-panel", "lxpanel", "polybar",
+          "icewm", "fluxbox", "budgie-panel", "gnome-panel", "gnome-panel-sni", "cinnamon",
+          "cinnamon-xembed")
 # The usual pairs: the panel each window manager comes with.
 PANEL_OF = {"openbox": "tint2", "xfwm4": "xfce4-panel", "i3": "i3bar"}
 
@@ -136,6 +149,11 @@ class Panel:
     @property
     def running(self):
         return self.proc is not None and self.proc.poll() is None
+
+    def prepare(self):
+        """Write the panel's settings and the session's variables into the
+        desktop's home and environment; the desktop calls it once, before
+        its window manager starts."""
 
     def close(self):
         """Let go of what the rig holds of the panel (the desktop ends it)."""
@@ -267,9 +285,15 @@ class Panel:
     def _remember(self, pid, image, opaque):
         self._icons[pid] = (image, opaque)
 
+    def search_rect(self):
+        """Where on the screen the panel shows the program's icon: the
+        panel (rect()), or the part of it that holds the notification area
+        where a task list beside it may show the same picture."""
+        return self.rect()
+
     def _find(self, image, opaque):
         """Screen rectangles where image (its opaque pixels) shows on the panel."""
-        rect = self.rect()
+        rect = self.search_rect()
         if rect is None:
             return []
         shot = self.desktop.screenshot(*rect)
@@ -800,6 +824,549 @@ class LxqtPanel(StatusNotifierPanel):
             raise AssertionError(f"{error}\nthe tooltips seen last: {seen}") from None
 
 
+# Panels with an XEmbed tray of their own process ------------------------------
+
+
+class FoundTrayHost(tray.TrayHost):
+    """The XEmbed tray of a panel whose window the panel class has found
+    (rig.tray.TrayHost's shape, for rig.popups)."""
+
+    def __init__(self, desktop, kind, proc, panel):  # noqa: D107 - no waits: found already
+        self.desktop = desktop
+        self.kind = kind
+        self.proc = proc
+        self.background = BACKGROUND
+        self.panel = panel
+
+
+class OwnXEmbedPanel(XEmbedPanel):
+    """A panel that embeds the icon windows in a window of its own, started
+    with `_argv()`; `_panel_window()` finds that window. Where the panel's
+    process is also the window manager (`is_window_manager`), it is ready
+    once it manages the screen too."""
+
+    kind = None
+    is_window_manager = False
+
+    def __init__(self, desktop):
+        super().__init__(desktop, kind=self.kind)
+
+    def _argv(self):
+        raise NotImplementedError
+
+    def _panel_window(self):
+        raise NotImplementedError
+
+    def _spawn(self):
+        self.host = None
+        return self.desktop.spawn("panel", self._argv(), env=self._environment())
+
+    def _environment(self):
+        return None
+
+    def _ready(self):
+        # fluxbox names itself (EWMH) but owns no WM_S0.
+        if self.is_window_manager and not (self.desktop.x.window_manager()
+                                           and self.desktop.x.manages_a_new_window()):
+            return False
+        if not self.desktop.x.selection_owner("_NET_SYSTEM_TRAY_S0"):
+            return False
+        window = self._panel_window()
+        if window is None:
+            return False
+        self.host = FoundTrayHost(self.desktop, self.kind, self.proc, window)
+        self.desktop.tray = self.host
+        return True
+
+    def _gone(self):
+        return super()._gone() and (not self.is_window_manager
+                                    or self.desktop.x.window_manager() is None)
+
+    def _top_level(self, where):
+        """The first mapped top-level window (rig.x11.X11.top_level: a
+        client in a window manager's frame, or a child of the root) for
+        which where(window) holds."""
+        for window in self.desktop.x.windows(top_level_only=True):
+            if where(window):
+                return window
+        return None
+
+    def _bottom_bar(self, height, wm_class=None):
+        """The panel's window along the whole bottom edge, `height` high."""
+        width, screen_height = self.desktop.size
+        return self._top_level(lambda w: w.width == width and w.height == height
+                               and w.y == screen_height - height
+                               and (wm_class is None or wm_class in w.wm_class))
+
+
+# lxpanel, LXDE's panel, with the notification area alone along the bottom
+# edge: plain BACKGROUND, as high as tint2, 32-pixel icons. A profile of the
+# rig's own, so that Debian's default (menus, launchers) stays out.
+_LXPANEL_PROFILE = "pendalo"
+_LXPANEL_CONFIG = """\
+Global {{
+    edge=bottom
+    align=left
+    margin=0
+    widthtype=percent
+    width=100
+    height={height}
+    iconsize={icon}
+    transparent=1
+    tintcolor=#{colour}
+    alpha=255
+    background=0
+    setdocktype=1
+    setpartialstrut=1
+}}
+Plugin {{
+    type=space
+    expand=1
+    Config {{
+        Size=2
+    }}
+}}
+Plugin {{
+    type=tray
+}}
+"""
+
+
+def _hex(colour):
+    return "{:02x}{:02x}{:02x}".format(*colour)
+
+
+class LxPanel(OwnXEmbedPanel):
+    """lxpanel 0.10 along the bottom edge with its System Tray plugin, which
+    embeds XEmbed icons (it is no StatusNotifierItem host)."""
+
+    kind = "lxpanel"
+
+    def prepare(self):
+        folder = pathlib.Path(self.desktop.env["XDG_CONFIG_HOME"]) / "lxpanel" / _LXPANEL_PROFILE
+        (folder / "panels").mkdir(parents=True, exist_ok=True)
+        (folder / "panels" / "panel").write_text(_LXPANEL_CONFIG.format(
+            height=PANEL_HEIGHT, icon=ICON_SIZE, colour=_hex(BACKGROUND)))
+
+    def _argv(self):
+        return ["lxpanel", "--profile", _LXPANEL_PROFILE]
+
+    def _panel_window(self):
+        return self._bottom_bar(PANEL_HEIGHT, "lxpanel")
+
+
+# polybar with its tray at the right end of a bar along the bottom edge:
+# plain BACKGROUND, as high as tint2, 32-pixel icons. Its one module is an
+# empty text: a bar needs a module.
+_POLYBAR_BAR = "pendalo"
+_POLYBAR_CONFIG = """\
+[bar/{bar}]
+width = 100%
+height = {height}
+bottom = true
+background = #{colour}
+foreground = #ffffff
+font-0 = DejaVu Sans:size=10
+modules-right = blank
+tray-position = right
+tray-maxsize = {icon}
+tray-padding = 0
+tray-background = #{colour}
+
+[module/blank]
+type = custom/text
+content = " "
+"""
+
+
+class _PolybarTrayHost(FoundTrayHost):
+    """polybar's tray: a window of its own over the bar's right end, mapped
+    only while it holds icons."""
+
+    def __init__(self, panel, bar):
+        super().__init__(panel.desktop, panel.kind, panel.proc, bar)
+        self._owner = panel
+
+    def icons(self, pid=None):
+        window = self._owner.tray_window()
+        if window is None:
+            return []
+        return [w for w in map(self.desktop.x.window, self.desktop.x.descendants(window.id))
+                if w is not None and w.mapped and w.pid is not None and w.pid != self.proc.pid
+                and (pid is None or w.pid == pid)]
+
+
+class PolybarPanel(OwnXEmbedPanel):
+    """polybar 3.6: its tray (XEmbed only) is a window of its own, which
+    stands over the bar's right end while it holds icons."""
+
+    kind = "polybar"
+
+    def prepare(self):
+        self.config = self.desktop.tmp / "polybar.ini"
+        self.config.write_text(_POLYBAR_CONFIG.format(
+            bar=_POLYBAR_BAR, height=PANEL_HEIGHT, icon=ICON_SIZE, colour=_hex(BACKGROUND)))
+
+    def _argv(self):
+        return ["polybar", "-c", str(self.config), _POLYBAR_BAR]
+
+    def _panel_window(self):
+        return self._bottom_bar(PANEL_HEIGHT, "polybar")
+
+    def _ready(self):
+        if not super()._ready():
+            return False
+        self.host = _PolybarTrayHost(self, self.host.panel)
+        self.desktop.tray = self.host
+        return True
+
+    def tray_window(self):
+        """The tray's window while it is mapped, else None."""
+        return self._top_level(lambda w: w.wm_class[:1] == ("tray",) and "Polybar" in w.wm_class)
+
+
+# IceWM's preferences, read from a folder of the rig's own (ICEWM_PRIVCFG):
+# tray icons of 32 pixels, no status monitors, the taskbar in BACKGROUND.
+# The theme's colours win over "preferences"; "prefoverride" wins over the
+# theme.
+_ICEWM_PREFERENCES = f"""\
+TrayIconMaxHeight={ICON_SIZE}
+TrayIconMaxWidth={ICON_SIZE}
+TaskBarShowCPUStatus=0
+TaskBarShowMEMStatus=0
+TaskBarShowNetStatus=0
+TaskBarShowMailboxStatus=0
+TaskBarShowAPMStatus=0
+ColorDefaultTaskBar="rgb:{BACKGROUND[0]:02x}/{BACKGROUND[1]:02x}/{BACKGROUND[2]:02x}"
+"""
+
+
+class IceWmPanel(OwnXEmbedPanel):
+    """IceWM 3.3: window manager and taskbar in one process; the taskbar's
+    tray embeds XEmbed icons. Killing the panel kills the window manager
+    with it, as a crash of IceWM does."""
+
+    kind = "icewm"
+    is_window_manager = True
+
+    def prepare(self):
+        self.config = self.desktop.tmp / "icewm"
+        self.config.mkdir(exist_ok=True)
+        for name in ("preferences", "prefoverride"):
+            (self.config / name).write_text(_ICEWM_PREFERENCES)
+
+    def _argv(self):
+        return ["icewm"]
+
+    def _environment(self):
+        return dict(self.desktop.env, ICEWM_PRIVCFG=str(self.config))
+
+    def _panel_window(self):
+        # The taskbar stands in frames of IceWM's own.
+        for wid in self.desktop.x.descendants():
+            window = self.desktop.x.window(wid)
+            if window is not None and window.mapped and window.wm_class == ("icewm", "TaskBar"):
+                return window
+        return None
+
+
+# fluxbox's settings and a style of the rig's own: the toolbar along the
+# bottom edge, 32 high, with a workspace name, the icon bar, a clock and the
+# system tray, whose icons are as high as the toolbar; plain BACKGROUND.
+_FLUXBOX_INIT = """\
+session.styleFile: {style}
+session.styleOverlay: {style}
+session.configVersion: 13
+session.screen0.workspaces: 1
+session.screen0.toolbar.visible: true
+session.screen0.toolbar.widthPercent: 100
+session.screen0.toolbar.height: {height}
+session.screen0.toolbar.placement: BottomCenter
+session.screen0.toolbar.tools: workspacename, iconbar, clock, systemtray
+"""
+_FLUXBOX_STYLE = f"""\
+toolbar: flat solid
+toolbar.color: #{_hex(BACKGROUND)}
+toolbar.borderWidth: 0
+toolbar.bevelWidth: 0
+toolbar.systray: flat solid
+toolbar.systray.color: #{_hex(BACKGROUND)}
+"""
+
+
+class FluxboxPanel(OwnXEmbedPanel):
+    """fluxbox 1.3.5: window manager and toolbar in one process; the
+    toolbar's system tray embeds XEmbed icons. Killing the panel kills the
+    window manager with it."""
+
+    kind = "fluxbox"
+    is_window_manager = True
+
+    def prepare(self):
+        folder = pathlib.Path(self.desktop.env["HOME"]) / ".fluxbox"
+        folder.mkdir(exist_ok=True)
+        (folder / "style").write_text(_FLUXBOX_STYLE)
+        self.config = folder / "init"
+        self.config.write_text(_FLUXBOX_INIT.format(style=folder / "style", height=ICON_SIZE))
+
+    def _argv(self):
+        return ["fluxbox", "-rc", str(self.config)]
+
+    def _panel_window(self):
+        # The toolbar's window carries neither a class nor a title.
+        return self._bottom_bar(ICON_SIZE)
+
+
+def gsettings_set(desktop, schema, key, value):
+    # gsettings writes through dconf's service, which the session bus
+    # starts within the desktop's environment.
+    result = subprocess.run(["gsettings", "set", schema, key, value], env=desktop.env,
+                            capture_output=True, text=True, timeout=30)
+    if result.returncode != 0:
+        raise RuntimeError(f"gsettings set {schema} {key} failed: {result.stderr}")
+
+
+def _dconf_load(desktop, folder, text):
+    result = subprocess.run(["dconf", "load", folder], input=text, env=desktop.env,
+                            capture_output=True, text=True, timeout=30)
+    if result.returncode != 0:
+        raise RuntimeError(f"dconf load {folder} failed: {result.stderr}")
+
+
+# Budgie's panel as settings of its own, so that the panel does not make its
+# default layout (its first start on a fresh home writes that layout and
+# then crashes): one panel along the bottom edge with a task list and the
+# System Tray applet. migration-level 1 keeps it from adding applets of a
+# newer layout.
+_BUDGIE_PANEL = "6d6f6e64-0000-4000-8000-000000000001"
+_BUDGIE_TASKS = "6d6f6e64-0000-4000-8000-000000000002"
+_BUDGIE_TRAY = "6d6f6e64-0000-4000-8000-000000000003"
+_BUDGIE_LAYOUT = f"""\
+[/]
+panels=['{_BUDGIE_PANEL}']
+migration-level=1
+
+[applets/{{{_BUDGIE_TASKS}}}]
+alignment='start'
+name='Icon Task List'
+position=0
+
+[applets/{{{_BUDGIE_TRAY}}}]
+alignment='end'
+name='System Tray'
+position=0
+
+[panels/{{{_BUDGIE_PANEL}}}]
+applets=['{_BUDGIE_TASKS}', '{_BUDGIE_TRAY}']
+enable-shadow=false
+location='bottom'
+size={PANEL_HEIGHT}
+spacing=2
+transparency='none'
+"""
+BUDGIE_ICON_SIZE = 24
+
+
+class BudgiePanel(OwnXEmbedPanel):
+    """budgie-panel 10.7 (with budgie-wm as the window manager and
+    budgie-daemon, which the first start brings, beside it): its System
+    Tray applet embeds XEmbed icons, always at 24 pixels, whatever the
+    panel's size; the panel's colour comes from its theme."""
+
+    kind = "budgie-panel"
+    background = None
+
+    def __init__(self, desktop):
+        super().__init__(desktop)
+        self._daemon = None
+
+    def prepare(self):
+        self.desktop.env["XDG_CURRENT_DESKTOP"] = "Budgie:GNOME"
+        _dconf_load(self.desktop, "/com/solus-project/budgie-panel/", _BUDGIE_LAYOUT)
+
+    def _spawn(self):
+        if self._daemon is None:
+            # Notifications and the on-screen displays; a session service
+            # that stays when the panel goes.
+            self._daemon = self.desktop.spawn("budgie-daemon", ["budgie-daemon"])
+        return super()._spawn()
+
+    def _argv(self):
+        return ["budgie-panel", "--replace"]
+
+    def _panel_window(self):
+        width, height = self.desktop.size
+        return self._top_level(lambda w: "budgie-panel" in w.wm_class and w.width == width
+                               and w.y + w.height == height)
+
+
+# GNOME Flashback's panel with one toplevel along the top edge, as high as
+# tint2: the Notification Area applet (XEmbed; it gives icons 32 x 40), and
+# with `status_notifier` also the Status Notifier applet (a host of items,
+# which it draws 32 pixels high in a panel of that size), both at its right
+# end.
+_GNOME_PANEL_LAYOUT = """\
+[layout]
+object-id-list={objects}
+toplevel-id-list=['top-panel']
+
+[layout/objects/notification-area]
+object-iid='org.gnome.gnome-panel.notification-area::notification-area'
+pack-index=0
+pack-type='end'
+toplevel-id='top-panel'
+
+[layout/objects/status-notifier]
+object-iid='org.gnome.gnome-panel.status-notifier::status-notifier'
+pack-index=1
+pack-type='end'
+toplevel-id='top-panel'
+
+[layout/toplevels/top-panel]
+expand=true
+orientation='top'
+size={size}
+"""
+
+
+class _FlashbackSession:
+    """What GNOME Flashback's panel classes share: the session's variables,
+    the panel's layout, gnome-flashback (which owns a StatusNotifierWatcher
+    and stays when the panel goes), the panel along the top edge."""
+
+    status_notifier = False
+
+    def prepare(self):
+        self.desktop.env.update(XDG_CURRENT_DESKTOP="GNOME-Flashback:GNOME",
+                                XDG_SESSION_DESKTOP="gnome-flashback-metacity")
+        objects = ["notification-area"] + (["status-notifier"] if self.status_notifier else [])
+        _dconf_load(self.desktop, "/org/gnome/gnome-panel/",
+                    _GNOME_PANEL_LAYOUT.format(objects=repr(objects), size=PANEL_HEIGHT))
+        self._flashback = None
+
+    def _start_flashback(self):
+        if self._flashback is None:
+            self._flashback = self.desktop.spawn("gnome-flashback", ["gnome-flashback"])
+            with sni.ItemReader(self.desktop) as bus:
+                wait_until(lambda: self._flashback_alive() and bus.watcher_owner(), 30,
+                           "gnome-flashback's StatusNotifierWatcher")
+
+    def _flashback_alive(self):
+        if self._flashback.poll() is not None:
+            raise Abort(f"gnome-flashback ended with code {self._flashback.returncode}: "
+                        f"{self.desktop.log('gnome-flashback')}")
+        return True
+
+    def _panel_toplevel(self):
+        width = self.desktop.size[0]
+        for wid in self.desktop.x.children():
+            window = self.desktop.x.window(wid)
+            if (window is not None and window.mapped and "gnome-panel" in window.wm_class
+                    and (window.x, window.y, window.width, window.height) == (0, 0, width,
+                                                                              PANEL_HEIGHT)):
+                return window
+        return None
+
+
+class FlashbackPanel(_FlashbackSession, OwnXEmbedPanel):
+    """GNOME Flashback 3.46's gnome-panel with the Notification Area applet
+    (XEmbed), as its default layout has it: gnome-flashback's watcher is
+    there too, but nothing shows the items registered with it. The panel's
+    colour comes from its theme."""
+
+    kind = "gnome-panel"
+    background = None
+
+    def _spawn(self):
+        self._start_flashback()
+        return super()._spawn()
+
+    def _argv(self):
+        return ["gnome-panel", "--replace"]
+
+    def _panel_window(self):
+        return self._panel_toplevel()
+
+
+class FlashbackStatusNotifierPanel(_FlashbackSession, StatusNotifierPanel):
+    """The same gnome-panel with its Status Notifier applet beside the
+    Notification Area: the applet is the host that draws the items
+    registered with gnome-flashback's watcher, and the Notification Area
+    still embeds XEmbed icons. An icon window of the program embedded there
+    counts as an icon too."""
+
+    kind = "gnome-panel-sni"
+    status_notifier = True
+    background = None
+
+    def _spawn(self):
+        self._start_flashback()
+        return self.desktop.spawn("panel", ["gnome-panel", "--replace"])
+
+    def _ready(self):
+        return (self.desktop.x.selection_owner("_NET_SYSTEM_TRAY_S0")
+                and self.items.watcher_owner() is not None and self.rect() is not None)
+
+    def _gone(self):
+        # The watcher is gnome-flashback's and stays.
+        return self._panel_toplevel() is None and not self.desktop.x.selection_owner(
+            "_NET_SYSTEM_TRAY_S0")
+
+    def rect(self):
+        window = self._panel_toplevel() if self.running else None
+        return None if window is None else (window.x, window.y, window.width, window.height)
+
+    def _embedded(self, pid):
+        window = self._panel_toplevel() if self.running else None
+        if window is None:
+            return []
+        return [w for w in map(self.desktop.x.window, self.desktop.x.descendants(window.id))
+                if w is not None and w.mapped and w.pid == pid]
+
+    def icon_count(self, program):
+        return super().icon_count(program) + len(self._embedded(program.pid))
+
+    def _registered(self, program):
+        return self.icon_count(program) > 0
+
+    def wait_for_tooltip(self, program, text, timeout=20):
+        """Wait until the item's ToolTip title reads text (D-Bus), then until
+        the applet's button for the icon holds it as its tooltip (AT-SPI:
+        GTK gives a widget's tooltip as its description), and until a hover
+        over the icon shows gnome-panel's tooltip window below the panel
+        (the window only: GTK's tooltip text is not in the tree)."""
+        super().wait_for_tooltip(program, text, timeout)
+        x, y, width, height = self.wait_for_icon(program)
+        centre = (x + width // 2, y + height // 2)
+        seen = []
+
+        def button():
+            tree = self.desktop.a11y.read_tree(self.proc.pid)
+            buttons = [node for node in tree.walk() if node.role == "push button"
+                       and node.extents and _inside(centre, node.extents)] if tree else []
+            seen[:] = [(node.description, node.states) for node in buttons]
+            return any(node.description == text and "has tooltip" in node.states
+                       for node in buttons)
+
+        try:
+            program.wait_until(button, timeout, f"the applet's button to carry {text!r}")
+        except AssertionError as error:
+            raise AssertionError(f"{error}\nbuttons under the icon: {seen}") from None
+        panel = self.rect()
+        self.desktop.move(*centre)
+        self.desktop.move(centre[0] + 1, centre[1] + 1)
+        program.wait_until(
+            lambda: any(w.y >= panel[1] + panel[3] and w.x <= centre[0] < w.x + w.width
+                        for w in self.desktop.windows_of(self.proc.pid)), timeout,
+            "gnome-panel's tooltip window below the icon")
+        return text
+
+
+def _inside(point, rect):
+    x, y = point
+    return rect[0] <= x < rect[0] + rect[2] and rect[1] <= y < rect[1] + rect[3]
+
+
 def make_panel(desktop, kind):
     """A panel of the given kind (one of PANELS) for an X desktop, not yet
     started (see Panel.start)."""
@@ -813,9 +1380,18 @@ def make_panel(desktop, kind):
         return MatePanel(desktop)
     if kind == "lxqt-panel":
         return LxqtPanel(desktop)
+    from . import cinnamon  # cinnamon builds on this module
+
+    for panel in (LxPanel, PolybarPanel, IceWmPanel, FluxboxPanel, BudgiePanel, FlashbackPanel,
+                  FlashbackStatusNotifierPanel, cinnamon.CinnamonPanel,
+                  cinnamon.CinnamonXEmbedPanel):
+        if kind == panel.kind:
+            return panel(desktop)
     raise ValueError(f"unknown panel {kind!r}; known: {PANELS}")
 
 
-__all__ = ["BACKGROUND", "I3barPanel", "LxqtPanel", "MatePanel", "PANELS", "PANEL_OF", "Panel",
+__all__ = ["BACKGROUND", "BudgiePanel", "FlashbackPanel", "FlashbackStatusNotifierPanel",
+           "FluxboxPanel", "FoundTrayHost", "I3barPanel", "IceWmPanel", "LxPanel", "LxqtPanel",
+           "MatePanel", "OwnXEmbedPanel", "PANELS", "PANEL_OF", "Panel", "PolybarPanel",
            "StatusNotifierPanel", "WINDOW_MANAGERS", "WindowManager", "XEmbedPanel", "XfcePanel",
-           "make_panel", "preseed_xfce_panel"]
+           "gsettings_set", "make_panel", "preseed_xfce_panel", "wait_for_window_manager"]
