@@ -100,6 +100,15 @@ class ItemReader:
         except GLib.Error:
             return None
 
+    def has_name(self, name):
+        """True while someone owns the bus name."""
+        try:
+            self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                       "GetNameOwner", GLib.Variant("(s)", (name,)), "(s)")
+            return True
+        except GLib.Error:
+            return False
+
     def items_of(self, program):
         """Every item that program has registered with the watcher."""
         if self.watcher_owner() is None:

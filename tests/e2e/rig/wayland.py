@@ -68,6 +68,28 @@ default_floating_border none
 focus_follows_mouse no
 """
 
+# swaybar, sway's own bar, along the bottom edge, as high as waybar, with
+# its tray (tray_output: it is then the StatusNotifierWatcher and host) at
+# its right end, icons of 32 pixels (the bar's height less the padding
+# twice), plain BACKGROUND. sway starts no bar itself (its bar command ends
+# at once): the rig starts swaybar for this bar's id, so that a test can
+# kill it and start it again.
+SWAYBAR_ID = "bar-0"
+_SWAYBAR_CONFIG = """\
+bar {{
+    id {bar}
+    swaybar_command /bin/true
+    position bottom
+    height {height}
+    tray_output *
+    tray_padding {padding}
+    colors {{
+        background #{colour}
+        statusline #ffffff
+    }}
+}}
+"""
+
 _WAYBAR_CONFIG = {
     "layer": "top",
     "position": "top",
@@ -110,8 +132,8 @@ class Window:
 
 class WaylandDesktop(Desktop):
     """Context manager for one private headless sway desktop with waybar
-    (`panel` = "waybar" or None; `start_panel` = False leaves the panel for
-    the test to start)."""
+    (`panel` = "waybar", "swaybar" or None; `start_panel` = False leaves the
+    panel for the test to start)."""
 
     protocol = "wayland"
 
@@ -167,7 +189,13 @@ class WaylandDesktop(Desktop):
 
     def _start_sway(self):
         config = self.tmp / "sway.config"
-        config.write_text(_SWAY_CONFIG.format(output=OUTPUT, width=self.size[0], height=self.size[1]))
+        text = _SWAY_CONFIG.format(output=OUTPUT, width=self.size[0], height=self.size[1])
+        if self.panel_kind == "swaybar":
+            text += _SWAYBAR_CONFIG.format(
+                bar=SWAYBAR_ID, height=panels.PANEL_HEIGHT,
+                padding=(panels.PANEL_HEIGHT - panels.ICON_SIZE) // 2,
+                colour="{:02x}{:02x}{:02x}".format(*panels.BACKGROUND))
+        config.write_text(text)
         self._give(config)
         proc = self.spawn("sway", [SWAY, "-c", str(config)])
         runtime = self.tmp / "runtime"
@@ -363,10 +391,43 @@ class Waybar(panels.StatusNotifierPanel):
         return (0, 0, self.desktop.size[0], panels.PANEL_HEIGHT)
 
 
+class Swaybar(panels.StatusNotifierPanel):
+    """swaybar along the bottom edge (see _SWAYBAR_CONFIG): its tray is the
+    StatusNotifierWatcher and host. It draws the item's pixmap and passes
+    the buttons on (left Activate, middle SecondaryActivate, right
+    ContextMenu), but reads neither the item's ToolTip nor its Title, and
+    shows no menu: a hover over the icon shows nothing."""
+
+    kind = "swaybar"
+
+    def _spawn(self):
+        return self.desktop.spawn("panel", ["swaybar", "-b", SWAYBAR_ID])
+
+    def _ready(self):
+        # The bar is drawn once its colour shows in its middle.
+        if self.items.watcher_owner() is None:
+            return False
+        width, height = self.desktop.size
+        return self.desktop.screenshot(width // 2, height - 2, 1, 1).getpixel(
+            (0, 0)) == panels.BACKGROUND
+
+    def rect(self):
+        if not self.running:
+            return None
+        width, height = self.desktop.size
+        return (0, height - panels.PANEL_HEIGHT, width, panels.PANEL_HEIGHT)
+
+
+PANELS = ("waybar", "swaybar")
+
+
 def make_panel(desktop, kind):
     if kind == "waybar":
         return Waybar(desktop)
-    raise ValueError(f"unknown Wayland panel {kind!r}; known: ('waybar',)")
+    if kind == "swaybar":
+        return Swaybar(desktop)
+    raise ValueError(f"unknown Wayland panel {kind!r}; known: {PANELS}")
 
 
-__all__ = ["OUTPUT", "USER_ID", "WaylandDesktop", "Waybar", "Window", "have_sway", "make_panel"]
+__all__ = ["OUTPUT", "PANELS", "SWAYBAR_ID", "Swaybar", "USER_ID", "WaylandDesktop", "Waybar",
+           "Window", "have_sway", "make_panel"]

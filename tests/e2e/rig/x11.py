@@ -10,6 +10,8 @@ manager publishes no frame extents (i3), `frame` reads the frame from the
 window tree.
 """
 
+import ctypes
+import ctypes.util
 import dataclasses
 import select
 import subprocess
@@ -326,6 +328,29 @@ class X11:
     def pointer(self):
         reply = self._root.query_pointer()
         return (reply.root_x, reply.root_y)
+
+
+def selection_owner_on(display_name, selection):
+    """Window id owning the named selection on another X server, 0 when
+    nobody owns it, through libX11: python-xlib cannot hold a second
+    display whose extensions differ from the first one's (Xwayland's RandR
+    events beside Xvfb's)."""
+    libx11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    libx11.XOpenDisplay.restype = ctypes.c_void_p
+    libx11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    libx11.XInternAtom.restype = ctypes.c_ulong
+    libx11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    libx11.XGetSelectionOwner.restype = ctypes.c_ulong
+    libx11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    libx11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = libx11.XOpenDisplay(display_name.encode())
+    if not connection:
+        raise RuntimeError(f"cannot open the X display {display_name}")
+    try:
+        return libx11.XGetSelectionOwner(connection, libx11.XInternAtom(connection,
+                                                                        selection.encode(), 0))
+    finally:
+        libx11.XCloseDisplay(connection)
 
 
 class MapRecorder:
