@@ -21,10 +21,12 @@ import tempfile
 import time
 import unittest
 
-from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo
+from PIL import ImageChops
+
+from rig import Desktop, HandPictures, dial_position, have_xvfb, panels, pendalo
 from rig.fakeclock import SettableClock
 from rig.gnome import GnomeDesktop, have_gnome_shell
-from rig.plasma import PlasmaDesktop
+from rig.plasma import PlasmaDesktop, PlasmaWaylandDesktop
 from rig.popups import DIALOG_CLIENT_SIZE, place_beside_pointer
 from rig.sni import ItemCallMonitor, ItemReader, KdedWatcher
 from rig.waiting import hold
@@ -50,6 +52,9 @@ UNSEEN_ITEM_WATCH = 5
 class DesktopChecks:
     """What a user must meet on every desktop. A subclass says how its
     desktop is made (`make_desktop(start_panel)`)."""
+
+    # The size the panel gives the icon; None: the face's own.
+    icon_size = None
 
     def make_desktop(self, start_panel):
         raise NotImplementedError
@@ -105,7 +110,7 @@ class DesktopChecks:
 
         place = self.wait_for_face()
 
-        self.assertEqual(place[2:], self.face.size)
+        self.assertEqual(place[2:], self.icon_size or self.face.size)
         self.assertEqual(self.panel.icon_count(self.program), 1)
 
     def test_tooltip_shows_the_schedule_text(self):
@@ -306,6 +311,161 @@ class I3I3barTest(DesktopChecks, unittest.TestCase):
         except AssertionError as error:
             raise AssertionError(
                 f"{error}\nouter frame seen last: {seen} for the pointer at {point}") from None
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class OpenboxLxpanelTest(DesktopChecks, unittest.TestCase):
+    """LXDE's panel, lxpanel, with openbox: its System Tray embeds the
+    program's icon window."""
+
+    def make_desktop(self, start_panel):
+        return Desktop(wm="openbox", panel="lxpanel", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class OpenboxPolybarTest(DesktopChecks, unittest.TestCase):
+    """polybar with openbox: its tray is XEmbed only."""
+
+    def make_desktop(self, start_panel):
+        return Desktop(wm="openbox", panel="polybar", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class IceWmTest(DesktopChecks, unittest.TestCase):
+    """IceWM, window manager and taskbar in one process: the panel killed is
+    the window manager killed with it."""
+
+    def make_desktop(self, start_panel):
+        return Desktop(panel="icewm", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class FluxboxTest(DesktopChecks, unittest.TestCase):
+    """fluxbox, window manager and toolbar in one process."""
+
+    def make_desktop(self, start_panel):
+        return Desktop(panel="fluxbox", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class BudgieTest(DesktopChecks, unittest.TestCase):
+    """Budgie: budgie-wm, budgie-daemon and budgie-panel, whose System Tray
+    embeds the icon window at 24 pixels whatever the panel's size: the face
+    is checked as drawn at that size."""
+
+    icon_size = (panels.BUDGIE_ICON_SIZE, panels.BUDGIE_ICON_SIZE)
+
+    def make_desktop(self, start_panel):
+        return Desktop(wm="budgie-wm", panel="budgie-panel", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class GnomeFlashbackTest(DesktopChecks, unittest.TestCase):
+    """GNOME Flashback: metacity, gnome-flashback (whose StatusNotifierWatcher
+    no applet of the default layout shows) and gnome-panel with its
+    Notification Area: the icon stays the embedded window."""
+
+    # The Notification Area gives each icon 32 pixels and the panel's
+    # height; the face stands in the middle.
+    icon_size = (panels.ICON_SIZE, panels.PANEL_HEIGHT)
+
+    def make_desktop(self, start_panel):
+        return Desktop(wm="metacity", panel="gnome-panel", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class GnomeFlashbackStatusNotifierTest(DesktopChecks, unittest.TestCase):
+    """GNOME Flashback with the Status Notifier applet added beside the
+    Notification Area: the applet reads and draws the item, which then is
+    the only icon."""
+
+    def make_desktop(self, start_panel):
+        return Desktop(wm="metacity", panel="gnome-panel-sni", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class CinnamonTest(DesktopChecks, unittest.TestCase):
+    """Cinnamon with xapp-sn-watcher: the item becomes an XApp status icon,
+    drawn by Cinnamon's status applet, whose tooltip shows the XApp icon's
+    TooltipText. The panel killed is Cinnamon killed, window manager and
+    all; the watcher runs on."""
+
+    def make_desktop(self, start_panel):
+        return Desktop(panel="cinnamon", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class CinnamonXEmbedTest(DesktopChecks, unittest.TestCase):
+    """Cinnamon without xapp-sn-watcher: no watcher at all, and Cinnamon
+    embeds the icon window."""
+
+    def make_desktop(self, start_panel):
+        return Desktop(panel="cinnamon-xembed", start_panel=start_panel)
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class PlasmaWaylandTest(DesktopChecks, unittest.TestCase):
+    """KDE Plasma on Wayland: kwin_wayland windowed on the test's Xvfb,
+    kded5's watcher, xembedsniproxy on KWin's Xwayland, plasmashell's
+    system tray drawing the items; the clock chooses Wayland as Qt does in
+    a Plasma session. KWin places new windows itself on Wayland, so where
+    the dialog opens is not checked here."""
+
+    def make_desktop(self, start_panel):
+        return PlasmaWaylandDesktop(start_panel=start_panel)
+
+    def test_dialog_is_a_wayland_window_activated_with_plasmas_token(self):
+        # Plasma hands the item an activation token before each click; the
+        # dialog the click opens is activated with it (the program's
+        # xdg_activation_v1.activate request, read from its WAYLAND_DEBUG log).
+        self.start(extra_env={"WAYLAND_DEBUG": "1"})
+        calls = ItemCallMonitor(self.desktop)
+
+        self.panel.click_icon(self.program, button=1)
+
+        (dialog,) = self.program.wait_until(self.dialogs, 20, "the dialog after the left button")
+        self.assertFalse(dialog.x11, "the dialog is a Wayland window")
+        tokens = calls.tokens()
+        self.assertTrue(tokens, f"no token came; the item's calls: {calls.calls()}")
+        activations = [line for line in self.program.output().splitlines()
+                       if "xdg_activation_v1@" in line and ".activate(" in line]
+        self.assertTrue(any(f'.activate("{tokens[-1]}", ' in line for line in activations),
+                        f"the token {tokens[-1]!r}; the program's activations: {activations}")
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class SwaySwaybarTest(DesktopChecks, unittest.TestCase):
+    """sway with its own swaybar, whose tray is the watcher and host: it
+    draws the item and passes the buttons on, but shows no text of an item
+    at all (it reads neither ToolTip nor Title, and has no menu)."""
+
+    def make_desktop(self, start_panel):
+        return WaylandDesktop(panel="swaybar", start_panel=start_panel)
+
+    # swaybar shows no text on hover; what it does instead is checked below.
+    test_tooltip_shows_the_schedule_text = None
+
+    def test_hover_shows_no_text_while_the_item_carries_it(self):
+        self.start()
+        x, y, width, height = self.panel.wait_for_face(self.program, self.face)
+        # The item carries the minute's text, for hosts that show it.
+        self.panel.wait_for_tooltip(self.program, MINUTE_TEXT)
+        cursor = 32  # sway draws its cursor into screenshots: left out below
+        parked = self.desktop.screenshot()
+        parked_at = (self.desktop.size[0] // 2, self.desktop.size[1] // 2)
+
+        self.desktop.move(x + width // 2, y + height // 2)
+
+        def unchanged():
+            shown = self.desktop.screenshot()
+            for image in (shown, parked):
+                for cx, cy in (parked_at, (x + width // 2, y + height // 2)):
+                    image.paste((0, 0, 0), (cx - cursor, cy - cursor, cx + cursor, cy + cursor))
+            return ImageChops.difference(shown.convert("RGB"),
+                                         parked.convert("RGB")).getbbox() is None
+
+        hold(unchanged, NOTHING_OPENS_WATCH, "the screen as before the hover (swaybar shows no text)")
+        self.assertEqual(self.desktop.windows_of(self.program.pid), [])
 
 
 @unittest.skipUnless(have_gnome_shell(), "GNOME Shell is not installed")
