@@ -1,7 +1,6 @@
 #include "clock/TClockForm.h"
 
 #include "clock/TimeChangeNotifier.h"
-#include "desktop/TTrayIcon.h"
 #include "dial/DialPosition.h"
 #include "dial/FaceComposer.h"
 #include "os/StartFolder.h"
@@ -12,6 +11,7 @@
 #include "schedule/FileIsNewer.h"
 #include "schedule/Texte.h"
 #include "support/TextCodec.h"
+#include "tray/TTrayIcon.h"
 #include "ui/TInfoForm.h"
 #include "ui/TToolTipForm.h"
 

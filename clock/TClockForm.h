@@ -8,8 +8,8 @@
 // Glossary: Stunde hour, Minute minute, Uhr clock face, Maske mask,
 // Zeit time.
 
-#include "desktop/TTrayIcon.h"
 #include "platform/TUpDown.h"
+#include "tray/TTrayIcon.h"
 
 #include <QImage>
 #include <QPoint>

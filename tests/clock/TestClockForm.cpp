@@ -3,7 +3,6 @@
 // report, the tray's pointer messages, and the tick when the local time
 // jumps.
 #include "clock/TClockForm.h"
-#include "desktop/TTrayIcon.h"
 #include "os/LocalClock.h"
 #include "os/TimeChange.h"
 #include "platform/MessageBox.h"
@@ -13,6 +12,7 @@
 #include "platform/TImage.h"
 #include "platform/TLabel.h"
 #include "schedule/Texte.h"
+#include "tray/TTrayIcon.h"
 #include "ui/TInfoForm.h"
 #include "ui/TToolTipForm.h"
 

@@ -1,4 +1,4 @@
-#include "desktop/FontList.h"
+#include "session/FontList.h"
 
 #include <QFontDatabase>
 #include <QTimer>

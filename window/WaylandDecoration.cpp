@@ -1,4 +1,4 @@
-#include "desktop/WaylandDecoration.h"
+#include "window/WaylandDecoration.h"
 
 #include <QGuiApplication>
 #include <QtGlobal>

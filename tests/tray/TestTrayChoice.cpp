@@ -1,6 +1,6 @@
 // The choice between the XEmbed icon and the StatusNotifierItem, one row per
 // situation a desktop can be in.
-#include "desktop/TrayChoice.h"
+#include "tray/TrayChoice.h"
 
 #include <gtest/gtest.h>
 

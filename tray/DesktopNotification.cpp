@@ -1,4 +1,4 @@
-#include "desktop/DesktopNotification.h"
+#include "tray/DesktopNotification.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>

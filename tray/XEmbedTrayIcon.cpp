@@ -1,4 +1,4 @@
-#include "desktop/XEmbedTrayIcon.h"
+#include "tray/XEmbedTrayIcon.h"
 
 #include <QSocketNotifier>
 

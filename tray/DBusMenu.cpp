@@ -1,4 +1,4 @@
-#include "desktop/DBusMenu.h"
+#include "tray/DBusMenu.h"
 
 #include "support/zusatz.h"
 

@@ -1,6 +1,6 @@
 // The claim on a face folder: any folder path, however long or odd its bytes,
 // gets a lock file of its own with a plain name in the runtime folder.
-#include "desktop/FolderGuard.h"
+#include "session/FolderGuard.h"
 #include "tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -27,7 +27,7 @@
 // When no tray has shown the icon some time after it was added, the user
 // gets one desktop notification that says so.
 
-#include "desktop/TrayChoice.h"
+#include "tray/TrayChoice.h"
 
 #include <QDBusConnection>
 #include <QImage>

@@ -4,10 +4,10 @@
 // learns from a watcher that needs one and what that menu shows and does,
 // the host's clicks and activation token, and the notice when no tray turns
 // up at all.
-#include "desktop/DBusMenu.h"
-#include "desktop/StatusNotifierItem.h"
-#include "desktop/TTrayIcon.h"
 #include "support/zusatz.h"
+#include "tray/DBusMenu.h"
+#include "tray/StatusNotifierItem.h"
+#include "tray/TTrayIcon.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

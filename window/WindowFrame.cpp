@@ -1,4 +1,4 @@
-#include "desktop/WindowFrame.h"
+#include "window/WindowFrame.h"
 
 #include <QGuiApplication>
 #include <QWidget>

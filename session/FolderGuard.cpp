@@ -1,4 +1,4 @@
-#include "desktop/FolderGuard.h"
+#include "session/FolderGuard.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

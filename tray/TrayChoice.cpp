@@ -1,4 +1,4 @@
-#include "desktop/TrayChoice.h"
+#include "tray/TrayChoice.h"
 
 TrayChoice ChooseTray(const TrayFacts& facts) {
     const bool xembed = facts.X11 && facts.TrayManager;

@@ -1,6 +1,6 @@
-#include "desktop/StatusNotifierItem.h"
+#include "tray/StatusNotifierItem.h"
 
-#include "desktop/DBusMenu.h"
+#include "tray/DBusMenu.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

@@ -4,7 +4,7 @@
 // alpha channel where the tray offers a visual with one), the face at other
 // sizes the tray gives, the pointer, trays that end and come, and the
 // processes behind the selections.
-#include "desktop/XEmbedTrayIcon.h"
+#include "tray/XEmbedTrayIcon.h"
 
 #include <QProcess>
 #include <QSignalSpy>

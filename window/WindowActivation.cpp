@@ -1,4 +1,4 @@
-#include "desktop/WindowActivation.h"
+#include "window/WindowActivation.h"
 
 #include <QGuiApplication>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "desktop/QuitSignals.h"
+#include "session/QuitSignals.h"
 
 #include "platform/TApplication.h"
 

@@ -1,9 +1,9 @@
-#include "desktop/TTrayIcon.h"
+#include "tray/TTrayIcon.h"
 
-#include "desktop/DesktopNotification.h"
-#include "desktop/StatusNotifierItem.h"
-#include "desktop/XEmbedTrayIcon.h"
 #include "support/zusatz.h"
+#include "tray/DesktopNotification.h"
+#include "tray/StatusNotifierItem.h"
+#include "tray/XEmbedTrayIcon.h"
 
 #include <QCursor>
 #include <QDBusMessage>
