@@ -4,6 +4,7 @@
 #include "tray/DesktopNotification.h"
 #include "tray/StatusNotifierItem.h"
 #include "tray/XEmbedTrayIcon.h"
+#include "window/DisplayServer.h"
 
 #include <QCursor>
 #include <QDBusMessage>
@@ -43,7 +44,7 @@ void TTrayIcon::Add(const QImage& face, const QString& title) {
     FNoticeTimer->start();
 
     // XEmbed trays exist only on X11.
-    if (!FXEmbed && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (!FXEmbed && OnX11()) {
         FXEmbed = new XEmbedTrayIcon(this);
         connect(FXEmbed, &XEmbedTrayIcon::OwnersChanged, this, &TTrayIcon::Decide);
         connect(FXEmbed, &XEmbedTrayIcon::Embedded, this, [this] { FTrayCame = true; });

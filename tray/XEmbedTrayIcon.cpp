@@ -1,5 +1,7 @@
 #include "tray/XEmbedTrayIcon.h"
 
+#include "window/DisplayServer.h"
+
 #include <QSocketNotifier>
 
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,28 +35,9 @@ constexpr int kDefaultSize = 32;
 // WM_NORMAL_HINTS: the flag of the minimum size (PMinSize).
 constexpr std::uint32_t kMinimumSizeHint = 16;
 
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-// A reply, with an error freed and taken as no reply (the window asked
-// about may have gone meanwhile).
-template <typename T> Reply<T> Take(T* reply, xcb_generic_error_t* error) {
-    std::free(error);
-    return Reply<T>(reply, &std::free);
-}
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    xcb_generic_error_t* error = nullptr;
-    const auto reply = Take(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), &error), error);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-xcb_window_t SelectionOwner(xcb_connection_t* c, xcb_atom_t selection) {
-    xcb_generic_error_t* error = nullptr;
-    const auto reply = Take(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), &error), error);
-    return reply ? reply->owner : xcb_window_t(XCB_NONE);
-}
+using x11::Ask;
+using x11::Atom;
+using x11::SelectionOwner;
 
 // The process of the client that made `window`, as the X server knows it
 // (local clients only).
@@ -61,9 +45,8 @@ std::optional<std::int64_t> ClientPid(xcb_connection_t* c, xcb_window_t window) 
     if (window == XCB_NONE)
         return std::nullopt;
     const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    xcb_generic_error_t* error = nullptr;
-    const auto reply = Take(
-        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), &error), error);
+    const auto reply =
+        Ask(c, xcb_res_query_client_ids(c, 1, &spec), xcb_res_query_client_ids_reply);
     if (!reply)
         return std::nullopt;
     for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem;
@@ -77,14 +60,8 @@ std::optional<std::int64_t> ClientPid(xcb_connection_t* c, xcb_window_t window) 
 
 // The visual a tray manager asks its icons to use, or none.
 xcb_visualid_t TrayVisual(xcb_connection_t* c, xcb_window_t manager, xcb_atom_t property) {
-    xcb_generic_error_t* error = nullptr;
-    const auto reply =
-        Take(xcb_get_property_reply(
-                 c, xcb_get_property(c, 0, manager, property, XCB_ATOM_VISUALID, 0, 1), &error),
-             error);
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
-        return XCB_NONE;
-    return *static_cast<const xcb_visualid_t*>(xcb_get_property_value(reply.get()));
+    const auto values = x11::Property32(c, manager, property, XCB_ATOM_VISUALID, 1);
+    return values && !values->empty() ? xcb_visualid_t((*values)[0]) : xcb_visualid_t(XCB_NONE);
 }
 
 // How the server lays out the pixels of a drawable of one visual.
@@ -242,7 +219,7 @@ XEmbedTrayIcon::XEmbedTrayIcon(QObject* parent, const QByteArray& display)
         xcb_screen_next(&screens);
     FX->Screen = screens.data;
 
-    const QByteArray screen = QByteArray::number(screenNumber);
+    const std::string screen = std::to_string(screenNumber);
     FX->TraySelection = Atom(c, "_NET_SYSTEM_TRAY_S" + screen);
     FX->WindowManagerSelection = Atom(c, "WM_S" + screen);
     FX->TrayOpcode = Atom(c, "_NET_SYSTEM_TRAY_OPCODE");
@@ -256,9 +233,8 @@ XEmbedTrayIcon::XEmbedTrayIcon(QObject* parent, const QByteArray& display)
     // The server tells of every change of the two selections' owners.
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (xfixes && xfixes->present) {
-        xcb_generic_error_t* error = nullptr;
-        const auto version = Take(
-            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), &error), error);
+        const auto version =
+            Ask(c, xcb_xfixes_query_version(c, 5, 0), xcb_xfixes_query_version_reply);
         FX->HasXFixes = version != nullptr;
         FX->XFixesFirstEvent = xfixes->first_event;
     }
