@@ -1,12 +1,13 @@
 #include "tray/DBusMenu.h"
 
-#include "support/zusatz.h"
-
 #include <QCursor>
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 const QString kLabel = QStringLiteral("label");
@@ -190,13 +191,12 @@ public slots:
     QList<DBusMenuProperties> GetGroupProperties(const QList<int>& ids,
                                                  const QStringList& propertyNames) {
         // No ids asks for every entry.
-        const QList<int> wanted = ids.isEmpty()
-                                      ? QList<int>{DBusMenu::Root, DBusMenu::Text,
-                                                   DBusMenu::Separator, DBusMenu::Information}
-                                      : ids;
+        const QList<int> wanted =
+            ids.isEmpty() ? QList<int>(std::begin(DBusMenu::Entries), std::end(DBusMenu::Entries))
+                          : ids;
         DBusMenuPropertiesList found;
         for (int id : wanted)
-            if (IsEntry(id))
+            if (DBusMenu::IsEntry(id))
                 found << DBusMenuProperties{id, FMenu->Properties(id, propertyNames)};
         return found;
     }
@@ -234,7 +234,7 @@ public slots:
 
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
         for (int id : ids)
-            if (!IsEntry(id))
+            if (!DBusMenu::IsEntry(id))
                 idErrors << id;
         return {};
     }
@@ -246,11 +246,9 @@ signals:
     void ItemActivationRequested(int id, uint timestamp);
 
 private:
-    static bool IsEntry(int id) { return id >= DBusMenu::Root && id <= DBusMenu::Information; }
-
     // Answers the caller with an error for an entry that is not there.
     bool Known(int id) {
-        if (IsEntry(id))
+        if (DBusMenu::IsEntry(id))
             return true;
         FMenu->sendErrorReply(QDBusError::InvalidArgs,
                               QStringLiteral("No such menu entry: %1").arg(id));
@@ -260,9 +258,12 @@ private:
     DBusMenu* FMenu;
 };
 
-DBusMenu::DBusMenu(QObject* parent)
-    : QObject(parent),
-      FInformation(GermanUI ? QStringLiteral("Informationen …") : QStringLiteral("Information …")) {
+bool DBusMenu::IsEntry(int id) {
+    return std::find(std::begin(Entries), std::end(Entries), id) != std::end(Entries);
+}
+
+DBusMenu::DBusMenu(const QString& information, QObject* parent)
+    : QObject(parent), FInformation(information) {
     qDBusRegisterMetaType<DBusMenuLayout>();
     qDBusRegisterMetaType<DBusMenuProperties>();
     qDBusRegisterMetaType<DBusMenuPropertiesList>();
@@ -298,13 +299,14 @@ QVariantMap DBusMenu::Properties(int id, const QStringList& names) const {
 DBusMenuLayout DBusMenu::Layout(int id, int depth, const QStringList& names) const {
     DBusMenuLayout layout{id, Properties(id, names), {}};
     if (id == Root && depth != 0)
-        for (int child : {Text, Separator, Information})
-            layout.Children << Layout(child, depth - 1, names);
+        for (const Entry child : Entries)
+            if (child != Root)
+                layout.Children << Layout(child, depth - 1, names);
     return layout;
 }
 
 bool DBusMenu::Event(int id, const QString& name) {
-    if (id < Root || id > Information)
+    if (!IsEntry(id))
         return false;
     if (id == Information && name == QLatin1String("clicked"))
         emit InformationChosen(QCursor::pos());

@@ -65,11 +65,14 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& ev
 class DBusMenu : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
-    // The entries' ids.
+    // The entries' ids; Entries lists them in the menu's order, the root
+    // first, which holds the others.
     enum Entry { Root = 0, Text = 1, Separator = 2, Information = 3 };
+    static constexpr Entry Entries[] = {Root, Text, Separator, Information};
+    static bool IsEntry(int id);
 
-    // The entry texts follow GermanUI as it is when the menu is made.
-    explicit DBusMenu(QObject* parent);
+    // `information` is the text of the entry that opens the dialog.
+    DBusMenu(const QString& information, QObject* parent);
 
     // The first entry's text; hosts hear of a change.
     void SetText(const QString& text);

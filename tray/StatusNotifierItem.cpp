@@ -8,7 +8,6 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QtEndian>
@@ -17,8 +16,6 @@
 #include <utility>
 
 namespace {
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kBusService = QStringLiteral("org.freedesktop.DBus");
@@ -175,7 +172,7 @@ private:
              QVariant::fromValue(SniToolTip{QString(), {}, FItem->ToolTipTitle(), QString()})},
             {QStringLiteral("ItemIsMenu"), false},
         };
-        if (FItem->OffersMenu())
+        if (FItem->HasMenu())
             all.insert(QStringLiteral("Menu"),
                        QVariant::fromValue(QDBusObjectPath(StatusNotifierItem::MenuPath)));
         return all;
@@ -193,7 +190,7 @@ private:
             return true;
         }
         if (member == QLatin1String("GetAll") && message.signature() == QLatin1String("s")) {
-            FItem->PictureRead();
+            emit FItem->PictureRead();
             Answer(connection, message, message.createReply(QVariant(AllProperties())));
         } else if (member == QLatin1String("Get") && message.signature() == QLatin1String("ss")) {
             const QString name = arguments.value(1).toString();
@@ -206,7 +203,7 @@ private:
                 return true;
             }
             if (name == QLatin1String("IconPixmap"))
-                FItem->PictureRead();
+                emit FItem->PictureRead();
             Answer(connection, message,
                    message.createReply(QVariant::fromValue(QDBusVariant(*found))));
         } else if (member == QLatin1String("Set")) {
@@ -233,14 +230,13 @@ private:
              member == QLatin1String("SecondaryActivate")) &&
             signature == QLatin1String("ii")) {
             done();
+            // The middle button does nothing, as over an XEmbed icon; a
+            // token handed over for it goes unused.
+            const QString token = FItem->TakeActivationToken();
             if (member == QLatin1String("Activate"))
-                emit FItem->Activated(position);
+                emit FItem->Activated(position, token);
             else if (member == QLatin1String("ContextMenu"))
-                emit FItem->ContextMenuRequested(position);
-            else
-                // The middle button does nothing, as over an XEmbed icon;
-                // a token handed over for it goes unused.
-                FItem->FActivationToken.clear();
+                emit FItem->ContextMenuRequested(position, token);
         } else if (member == QLatin1String("Scroll") && signature == QLatin1String("is")) {
             done();
         } else if (member == QLatin1String("ProvideXdgActivationToken") &&
@@ -261,59 +257,22 @@ private:
     StatusNotifierItem* FItem;
 };
 
-StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, QObject* parent,
-                                       int callTimeoutMs)
+StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, const QString& information,
+                                       QObject* parent, int callTimeoutMs)
     : QObject(parent), FBus(bus), FCallTimeoutMs(callTimeoutMs),
       FServiceName(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                        .arg(QCoreApplication::applicationPid())
                        .arg(NextInstance())),
-      FObject(new StatusNotifierItemObject(this)), FMenu(new DBusMenu(this)) {
+      FObject(new StatusNotifierItemObject(this)), FMenuObject(new DBusMenu(information, this)) {
     qDBusRegisterMetaType<SniPixmap>();
     qDBusRegisterMetaType<SniPixmapList>();
     qDBusRegisterMetaType<SniToolTip>();
     // The menu's entry does what a click on the icon does elsewhere.
-    connect(FMenu, &DBusMenu::InformationChosen, this, &StatusNotifierItem::Activated);
+    connect(FMenuObject, &DBusMenu::InformationChosen, this,
+            [this](QPoint position) { emit Activated(position, TakeActivationToken()); });
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-    Stop();
-}
-
-void StatusNotifierItem::Start() {
-    if (FOwnerKnown)
-        return;
-    // The bus says when the watcher's name changes hands; until then
-    // nothing runs.
-    auto* watch = new QDBusServiceWatcher(kWatcherService, FBus,
-                                          QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watch, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& owner) {
-                WatcherOwnerChanged(owner);
-            });
-    // A watcher that drops an item says so; which items it means, and from
-    // which owner it comes, is looked at when it arrives.
-    FBus.connect(QString(), kWatcherPath, kWatcherService,
-                 QStringLiteral("StatusNotifierItemUnregistered"), this,
-                 SLOT(WatcherUnregisteredItem(QDBusMessage)));
-
-    // Whether one is there now. An error (no owner, or no answer in time)
-    // counts as none. Qt may hand over this answer after a change signal
-    // that the bus sent later; a change signal is never older than it, so
-    // the answer counts only while no change has come.
-    QDBusMessage ask = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
-                                                      QStringLiteral("GetNameOwner"));
-    ask << kWatcherService;
-    auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(ask, FCallTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                const QDBusPendingReply<QString> reply = *call;
-                if (!FOwnerKnown)
-                    WatcherOwnerChanged(reply.isError() ? QString() : reply.value());
-            });
-}
-
-void StatusNotifierItem::Stop() {
     SetOffered(false);
 }
 
@@ -321,37 +280,61 @@ void StatusNotifierItem::SetOffered(bool offered) {
     if (offered == FOffered)
         return;
     FOffered = offered;
-    ++FGeneration;
-    FRegistered = false;
-    FDropSuspected = false;
-    FIconReadPending = false;
     if (offered) {
         Export();
         // A host that still holds the item from before, hidden, shows it again.
         SendSignal(QStringLiteral("NewStatus"), {QStringLiteral("Active")});
         UpdateName();
-        Register();
         return;
     }
     // Hosts drop an item whose name goes. One that holds the item by the
     // connection's name is told that it may hide it, and finds it gone when
     // it next looks.
-    if (OffersMenu())
+    if (FName == ItemName::Connection)
         SendSignal(QStringLiteral("NewStatus"), {QStringLiteral("Passive")});
     UpdateName();
     FActivationToken.clear();
     Unexport();
 }
 
+void StatusNotifierItem::SetMenu(bool menu) {
+    FMenu = menu;
+}
+
+void StatusNotifierItem::SetName(ItemName name) {
+    FName = name;
+    UpdateName();
+}
+
 void StatusNotifierItem::UpdateName() {
-    // The name is held while the item is offered to a watcher that has not
-    // shown it needs a menu. GNOME's extension, the one that does, drops an
-    // item registered under a well-known name when the name's owner comes
-    // in late (its own race), so there the item goes by the connection's
-    // name, as libappindicator's items do.
-    const bool wanted = FOffered && FExported && !OffersMenu();
+    // The well-known name is held while the item is offered under it.
+    const bool wanted = FOffered && FExported && FName == ItemName::WellKnown;
     if (wanted && !FNameOwned && !FNamePending) {
-        RequestName();
+        FNamePending = true;
+        QDBusMessage request = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
+                                                              QStringLiteral("RequestName"));
+        request << FServiceName << kDoNotQueue;
+        auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(request, FCallTimeoutMs), this);
+        connect(pending, &QDBusPendingCallWatcher::finished, this,
+                [this](QDBusPendingCallWatcher* call) {
+                    call->deleteLater();
+                    // Released since (and perhaps asked for anew, which the
+                    // bus answers the same way, in order).
+                    if (!FNamePending)
+                        return;
+                    const QDBusPendingReply<uint> reply = *call;
+                    FNamePending = false;
+                    FNameOwned = !reply.isError() &&
+                                 (reply.value() == kPrimaryOwner || reply.value() == kAlreadyOwner);
+                    if (!FNameOwned)
+                        std::fprintf(stderr,
+                                     "pendalo: cannot take the bus name %s (%s); the tray icon "
+                                     "goes by the connection's own name.\n",
+                                     qPrintable(FServiceName),
+                                     reply.isError() ? qPrintable(reply.error().message())
+                                                     : "taken by another program");
+                    emit NameAnswered(FNameOwned);
+                });
     } else if (!wanted && (FNameOwned || FNamePending)) {
         // A release queues behind a request still under way, so the bus
         // handles both in order.
@@ -368,7 +351,7 @@ void StatusNotifierItem::Export() {
     if (FExported)
         return;
     FExported = FBus.registerVirtualObject(ItemPath, FObject) &&
-                FBus.registerObject(MenuPath, FMenu, QDBusConnection::ExportAdaptors);
+                FBus.registerObject(MenuPath, FMenuObject, QDBusConnection::ExportAdaptors);
     if (!FExported) {
         std::fprintf(stderr, "pendalo: cannot offer the tray icon on the session bus: %s\n",
                      qPrintable(FBus.lastError().message()));
@@ -382,159 +365,6 @@ void StatusNotifierItem::Unexport() {
         FBus.unregisterObject(MenuPath);
     }
     FExported = false;
-}
-
-void StatusNotifierItem::RequestName() {
-    FNamePending = true;
-    QDBusMessage request = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
-                                                          QStringLiteral("RequestName"));
-    request << FServiceName << kDoNotQueue;
-    auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(request, FCallTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                // Released since (and perhaps asked for anew, which the bus
-                // answers the same way, in order).
-                if (!FNamePending)
-                    return;
-                const QDBusPendingReply<uint> reply = *call;
-                FNamePending = false;
-                FNameOwned = !reply.isError() &&
-                             (reply.value() == kPrimaryOwner || reply.value() == kAlreadyOwner);
-                if (!FNameOwned)
-                    std::fprintf(stderr,
-                                 "pendalo: cannot take the bus name %s (%s); the tray icon goes "
-                                 "by the connection's own name.\n",
-                                 qPrintable(FServiceName),
-                                 reply.isError() ? qPrintable(reply.error().message())
-                                                 : "taken by another program");
-                Register();
-            });
-}
-
-void StatusNotifierItem::WatcherOwnerChanged(const QString& owner) {
-    const bool first = !FOwnerKnown;
-    FOwnerKnown = true;
-    if (owner == FWatcherOwner && !first)
-        return;
-    FWatcherOwner = owner;
-    ++FGeneration;
-    FRegistered = false;
-    FDropSuspected = false;
-    FIconReadPending = false;
-    // A new owner gets another chance.
-    FGaveUpOn.clear();
-    // The program hears of the change first, so that it can withdraw the
-    // item before it goes to this watcher.
-    emit WatcherChanged(WatcherPresent());
-    UpdateName();
-    Register();
-}
-
-void StatusNotifierItem::Register() {
-    if (!FOffered || !FExported || FNamePending || !WatcherPresent() || FWatcherOwner == FGaveUpOn)
-        return;
-    const quint64 generation = ++FGeneration;
-    FRegistered = false;
-    FDropSuspected = false;
-    FIconReadPending = true;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kWatcherService,
-                                       QStringLiteral("RegisterStatusNotifierItem"));
-    // The watcher finds the item at /StatusNotifierItem under this name and
-    // drops it when the name goes.
-    call << (FNameOwned ? FServiceName : FBus.baseService());
-    auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(call, FCallTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this, generation](QDBusPendingCallWatcher* answer) {
-                answer->deleteLater();
-                // An answer to an older registration counts no more.
-                if (generation != FGeneration)
-                    return;
-                if (answer->isError()) {
-                    FIconReadPending = false;
-                    std::fprintf(stderr,
-                                 "pendalo: the tray's StatusNotifierWatcher did not take the "
-                                 "icon (%s); waiting for it to start again.\n",
-                                 qPrintable(answer->error().message()));
-                    return;
-                }
-                FRegistered = true;
-                emit Registered();
-                if (FDropSuspected && generation == FGeneration)
-                    CheckDropped();
-            });
-}
-
-void StatusNotifierItem::WatcherUnregisteredItem(const QDBusMessage& message) {
-    if (!FOffered || message.service() != FWatcherOwner ||
-        !NamesItem(message.arguments().value(0).toString(), BusNames()))
-        return;
-    if (FRegistered)
-        CheckDropped();
-    else
-        // Looked into when the watcher has answered the registration.
-        FDropSuspected = true;
-}
-
-void StatusNotifierItem::CheckDropped() {
-    FDropSuspected = false;
-    // A watcher also names the items it had when it ends, and a name that
-    // the item released before may be named late. So the watcher is asked
-    // which items it holds now: once it has answered, it has handled
-    // everything the item sent before, and an answer without the item is a
-    // drop. A watcher that has gone answers with an error instead.
-    QDBusMessage ask = QDBusMessage::createMethodCall(FWatcherOwner, kWatcherPath,
-                                                      kPropertiesInterface, QStringLiteral("Get"));
-    ask << kWatcherService << QStringLiteral("RegisteredStatusNotifierItems");
-    const quint64 generation = FGeneration;
-    auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(ask, FCallTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this, generation](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                const QDBusPendingReply<QDBusVariant> reply = *call;
-                if (generation != FGeneration || reply.isError())
-                    return;
-                const QStringList items = reply.value().variant().toStringList();
-                const QStringList names = BusNames();
-                for (const QString& item : items)
-                    if (NamesItem(item, names))
-                        return;
-                ItemDropped();
-            });
-}
-
-void StatusNotifierItem::ItemDropped() {
-    ++FGeneration;
-    FRegistered = false;
-    FIconReadPending = false;
-    if (!FMenuOwners.contains(FWatcherOwner)) {
-        // A host that needs a menu: offered again at once, now with one.
-        FMenuOwners.insert(FWatcherOwner);
-        UpdateName();
-        Register();
-        return;
-    }
-    FGaveUpOn = FWatcherOwner;
-    emit Dropped();
-}
-
-void StatusNotifierItem::PictureRead() {
-    if (!FIconReadPending)
-        return;
-    FIconReadPending = false;
-    emit IconRead();
-}
-
-QStringList StatusNotifierItem::BusNames() const {
-    QStringList names{FBus.baseService()};
-    if (FNameOwned)
-        names << FServiceName;
-    return names;
-}
-
-bool StatusNotifierItem::OffersMenu() const {
-    return WatcherPresent() && FMenuOwners.contains(FWatcherOwner);
 }
 
 QString StatusNotifierItem::TakeActivationToken() {
@@ -562,5 +392,5 @@ void StatusNotifierItem::SetToolTipTitle(const QString& title) {
         return;
     FToolTipTitle = title;
     SendSignal(QStringLiteral("NewToolTip"));
-    FMenu->SetText(title);
+    FMenuObject->SetText(title);
 }
