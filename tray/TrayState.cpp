@@ -39,7 +39,8 @@ TrayFacts TrayState::Facts() const {
     if (facts.TrayManager) {
         // A process that is not known counts as another one.
         if (!FAskingPid)
-            facts.SameProcess = FWatcherPid && FTrays.ManagerPid && *FWatcherPid == *FTrays.ManagerPid;
+            facts.SameProcess =
+                FWatcherPid && FTrays.ManagerPid && *FWatcherPid == *FTrays.ManagerPid;
         facts.ManagerIsWindowManager = FTrays.ManagerPid && FTrays.WindowManagerPid &&
                                        *FTrays.ManagerPid == *FTrays.WindowManagerPid;
         facts.XEmbedProxied = FProxiedBy != 0 && FProxiedBy == FTrays.Manager;

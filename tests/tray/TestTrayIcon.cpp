@@ -146,8 +146,8 @@ TEST_F(TrayIconTest, RegistersWithWatchersThatComeLateAndRestart) {
     EXPECT_FALSE(tray.UsesItem());
 
     auto first = NewWatcher(Host::Takes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.UsesItem() && !first->Items.isEmpty(); },
-                                kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tray.UsesItem() && !first->Items.isEmpty(); }, kWaitMs));
     first->Barrier(*FItemBus);
     ASSERT_EQ(first->Registrations.size(), 1);
     EXPECT_TRUE(IsWellKnown(first->Registrations[0])) << qPrintable(first->Registrations[0]);
@@ -223,8 +223,8 @@ TEST_P(TrayDropTest, MenuOnlyForWatchersThatDropTheItemWithoutOne) {
         EXPECT_EQ(watcher->Registrations.last(), ItemName());
     }
     EXPECT_EQ(WellKnownName().isEmpty(), !GetParam().ByWellKnownName);
-    EXPECT_EQ(watcher->Items, GetParam().Shown ? QStringList{watcher->Registrations.last()}
-                                               : QStringList{});
+    EXPECT_EQ(watcher->Items,
+              GetParam().Shown ? QStringList{watcher->Registrations.last()} : QStringList{});
     EXPECT_EQ(tray.UsesItem(), GetParam().Shown);
 }
 
@@ -285,16 +285,16 @@ TEST_F(TrayIconTest, GivesUpOnADroppingWatcherUntilTheOwnerChanges) {
     TTrayIcon& tray = StartTray();
     ASSERT_TRUE(QTest::qWaitFor([&] { return refusing->MenusRead.size() == 2; }, kWaitMs));
     // The item is withdrawn: its name goes, and no more registrations come.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return ItemProperties(*FHostBus, ItemName()).isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ItemProperties(*FHostBus, ItemName()).isEmpty(); }, kWaitMs));
     refusing->Barrier(*FItemBus);
     EXPECT_EQ(refusing->Registrations.size(), 2);
     EXPECT_FALSE(tray.UsesItem());
 
     refusing->Leave();
     auto panel = NewWatcher(Host::Shows);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.UsesItem() && !panel->Items.isEmpty(); },
-                                kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tray.UsesItem() && !panel->Items.isEmpty(); }, kWaitMs));
     ASSERT_EQ(panel->Registrations.size(), 1);
     EXPECT_TRUE(IsWellKnown(panel->Registrations[0]));
 }
