@@ -80,6 +80,11 @@ void TrayState::NoSessionBus() {
     Update();
 }
 
+void TrayState::SessionBusLost() {
+    Set(FNameRefused, false, FVersion);
+    WatcherOwnerIs(QString());
+}
+
 void TrayState::WatcherOwnerIs(const QString& owner) {
     if (FWatcherKnown && owner == FWatcherOwner)
         return;

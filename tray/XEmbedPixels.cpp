@@ -73,10 +73,9 @@ std::vector<std::uint8_t> Pixels(const QImage& picture, const PixelLayout& layou
         std::uint8_t* to = out.data() + static_cast<std::size_t>(*rowBytes) * y;
         for (int x = 0; x < picture.width(); ++x, to += bytesPerPixel) {
             const QRgb rgb = row[x];
-            const std::uint32_t value = Channel(qRed(rgb), layout.RedMask) |
-                                        Channel(qGreen(rgb), layout.GreenMask) |
-                                        Channel(qBlue(rgb), layout.BlueMask) |
-                                        Channel(qAlpha(rgb), alphaMask);
+            const std::uint32_t value =
+                Channel(qRed(rgb), layout.RedMask) | Channel(qGreen(rgb), layout.GreenMask) |
+                Channel(qBlue(rgb), layout.BlueMask) | Channel(qAlpha(rgb), alphaMask);
             for (int b = 0; b < bytesPerPixel; ++b) {
                 const int shift = 8 * (layout.MostSignificantFirst ? bytesPerPixel - 1 - b : b);
                 to[b] = static_cast<std::uint8_t>(value >> shift);
