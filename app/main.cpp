@@ -7,17 +7,17 @@
 // it shows the clock window as a preview of the hand pictures.
 
 #include "clock/TClockForm.h"
-#include "desktop/FolderGuard.h"
-#include "desktop/FontList.h"
-#include "desktop/QuitSignals.h"
-#include "desktop/WaylandDecoration.h"
 #include "os/StartFolder.h"
 #include "platform/PictureIcon.h"
 #include "platform/TApplication.h"
+#include "session/FolderGuard.h"
+#include "session/FontList.h"
+#include "session/QuitSignals.h"
 #include "support/copyrite.h"
 #include "support/zusatz.h"
 #include "ui/TInfoForm.h"
 #include "ui/TToolTipForm.h"
+#include "window/WaylandDecoration.h"
 
 #include <memory>
 

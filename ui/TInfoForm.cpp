@@ -1,7 +1,5 @@
 #include "ui/TInfoForm.h"
 
-#include "desktop/WindowActivation.h"
-#include "desktop/WindowFrame.h"
 #include "platform/TApplication.h"
 #include "platform/TLabel.h"
 #include "support/Release.h"
@@ -11,6 +9,8 @@
 #include "ui/PointerPlacement.h"
 #include "ui/WebLink.h"
 #include "web/Links.h"
+#include "window/WindowActivation.h"
+#include "window/WindowFrame.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

@@ -53,7 +53,7 @@ public:
     // screen. When the dialog is open already it only comes to the front
     // there, and the result is false. Otherwise it is shown as by ShowAndWait,
     // and the result is true once it has been closed. `activationToken`: the
-    // one the tray host handed over for the click (desktop/WindowActivation.h).
+    // one the tray host handed over for the click (window/WindowActivation.h).
     bool ShowBeside(QPoint pointer, const QString& activationToken = {});
 
     // Shows the dialog and returns when it has been closed. It is not

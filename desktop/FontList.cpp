@@ -1,8 +1,0 @@
-#include "desktop/FontList.h"
-
-#include <QFontDatabase>
-#include <QTimer>
-
-void ReadFontListSoon(int delayMs) {
-    QTimer::singleShot(delayMs, [] { (void)QFontDatabase::families(); });
-}
