@@ -5,14 +5,20 @@ items (the icon stays in tint2), xfwm4 with xfce4-panel (X11; its
 notification area is both a StatusNotifierItem host and an XEmbed tray, and
 the icon is the program's own window there too), openbox with MATE's panel
 (the same), openbox with LXQt's panel (X11, StatusNotifierItem, beside an
-XEmbed tray that turns icons into items), headless sway with waybar
-(Wayland, StatusNotifierItem), i3 with i3bar (X11, XEmbed, under a window
-manager that tells nothing of its frames), KDE Plasma (X11,
-StatusNotifierItem, with xembedsniproxy beside the panel) and headless GNOME
-Shell with its AppIndicator extension (Wayland, StatusNotifierItem with a
-menu). Every check runs on every desktop: one test class per desktop, one
-test method per check; where a desktop shows things its own way (GNOME: a
-menu instead of a tooltip), its class checks them that way."""
+XEmbed tray that turns icons into items), openbox with lxpanel and with
+polybar, IceWM, fluxbox and Budgie (X11, XEmbed; Budgie's tray draws icons
+at 24 pixels), GNOME Flashback (X11, XEmbed beside a watcher nobody shows,
+and with its Status Notifier applet StatusNotifierItem), Cinnamon (X11, its
+items shown as XApp status icons through xapp-sn-watcher, and XEmbed
+without it), headless sway with waybar (Wayland, StatusNotifierItem) and
+with swaybar (the same, with no text shown at all), i3 with i3bar (X11,
+XEmbed, under a window manager that tells nothing of its frames), KDE
+Plasma on X11 and on Wayland (StatusNotifierItem, with xembedsniproxy
+beside the panel) and headless GNOME Shell with its AppIndicator extension
+(Wayland, StatusNotifierItem with a menu). Every check runs on every
+desktop: one test class per desktop, one test method per check; where a
+desktop shows things its own way (GNOME: a menu instead of a tooltip;
+swaybar: nothing), its class checks them that way."""
 
 import os
 import pathlib
