@@ -24,46 +24,73 @@ const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 constexpr uint kDoNotQueue = 4;
 constexpr uint kPrimaryOwner = 1;
 constexpr uint kAlreadyOwner = 4;
+// An activation token longer than this is taken as none.
+constexpr qsizetype kMostTokenLength = 1024;
 
-// The item's interface as the bus describes it. Menu is left out: the
-// property is there only for the hosts that need it.
-const char kIntrospection[] =
-    "  <interface name=\"org.kde.StatusNotifierItem\">\n"
-    "    <property name=\"Category\" type=\"s\" access=\"read\"/>\n"
-    "    <property name=\"Id\" type=\"s\" access=\"read\"/>\n"
-    "    <property name=\"Title\" type=\"s\" access=\"read\"/>\n"
-    "    <property name=\"Status\" type=\"s\" access=\"read\"/>\n"
-    "    <property name=\"WindowId\" type=\"i\" access=\"read\"/>\n"
-    "    <property name=\"IconName\" type=\"s\" access=\"read\"/>\n"
-    "    <property name=\"IconPixmap\" type=\"a(iiay)\" access=\"read\"/>\n"
-    "    <property name=\"ToolTip\" type=\"(sa(iiay)ss)\" access=\"read\"/>\n"
-    "    <property name=\"ItemIsMenu\" type=\"b\" access=\"read\"/>\n"
-    "    <method name=\"ContextMenu\">\n"
-    "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
-    "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
-    "    </method>\n"
-    "    <method name=\"Activate\">\n"
-    "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
-    "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
-    "    </method>\n"
-    "    <method name=\"SecondaryActivate\">\n"
-    "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
-    "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
-    "    </method>\n"
-    "    <method name=\"Scroll\">\n"
-    "      <arg name=\"delta\" type=\"i\" direction=\"in\"/>\n"
-    "      <arg name=\"orientation\" type=\"s\" direction=\"in\"/>\n"
-    "    </method>\n"
-    "    <method name=\"ProvideXdgActivationToken\">\n"
-    "      <arg name=\"token\" type=\"s\" direction=\"in\"/>\n"
-    "    </method>\n"
-    "    <signal name=\"NewTitle\"/>\n"
-    "    <signal name=\"NewIcon\"/>\n"
-    "    <signal name=\"NewToolTip\"/>\n"
-    "    <signal name=\"NewStatus\">\n"
-    "      <arg name=\"status\" type=\"s\"/>\n"
-    "    </signal>\n"
-    "  </interface>\n";
+// The item's interface as the bus describes it, the whole of the
+// StatusNotifierItem interface; Menu only while the item carries one, since
+// a menu path makes hosts show a menu instead of reporting the clicks. The
+// pictures and the tooltip carry the type names that Qt-based hosts know
+// them by (KDE's), so that a proxy built from this reads them.
+QString Introspection(bool menu) {
+    QString xml = QStringLiteral(
+        "  <interface name=\"org.kde.StatusNotifierItem\">\n"
+        "    <property name=\"Category\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"Id\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"Title\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"Status\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"WindowId\" type=\"i\" access=\"read\"/>\n"
+        "    <property name=\"IconThemePath\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"IconName\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"IconPixmap\" type=\"a(iiay)\" access=\"read\">\n"
+        "      <annotation name=\"org.qtproject.QtDBus.QtTypeName\" value=\"KDbusImageVector\"/>\n"
+        "    </property>\n"
+        "    <property name=\"OverlayIconName\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"OverlayIconPixmap\" type=\"a(iiay)\" access=\"read\">\n"
+        "      <annotation name=\"org.qtproject.QtDBus.QtTypeName\" value=\"KDbusImageVector\"/>\n"
+        "    </property>\n"
+        "    <property name=\"AttentionIconName\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"AttentionIconPixmap\" type=\"a(iiay)\" access=\"read\">\n"
+        "      <annotation name=\"org.qtproject.QtDBus.QtTypeName\" value=\"KDbusImageVector\"/>\n"
+        "    </property>\n"
+        "    <property name=\"AttentionMovieName\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"ToolTip\" type=\"(sa(iiay)ss)\" access=\"read\">\n"
+        "      <annotation name=\"org.qtproject.QtDBus.QtTypeName\" "
+        "value=\"KDbusToolTipStruct\"/>\n"
+        "    </property>\n"
+        "    <property name=\"ItemIsMenu\" type=\"b\" access=\"read\"/>\n");
+    if (menu)
+        xml += QStringLiteral("    <property name=\"Menu\" type=\"o\" access=\"read\"/>\n");
+    xml += QStringLiteral("    <method name=\"ContextMenu\">\n"
+                          "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+                          "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+                          "    </method>\n"
+                          "    <method name=\"Activate\">\n"
+                          "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+                          "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+                          "    </method>\n"
+                          "    <method name=\"SecondaryActivate\">\n"
+                          "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+                          "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+                          "    </method>\n"
+                          "    <method name=\"Scroll\">\n"
+                          "      <arg name=\"delta\" type=\"i\" direction=\"in\"/>\n"
+                          "      <arg name=\"orientation\" type=\"s\" direction=\"in\"/>\n"
+                          "    </method>\n"
+                          "    <method name=\"ProvideXdgActivationToken\">\n"
+                          "      <arg name=\"token\" type=\"s\" direction=\"in\"/>\n"
+                          "    </method>\n"
+                          "    <signal name=\"NewTitle\"/>\n"
+                          "    <signal name=\"NewIcon\"/>\n"
+                          "    <signal name=\"NewAttentionIcon\"/>\n"
+                          "    <signal name=\"NewOverlayIcon\"/>\n"
+                          "    <signal name=\"NewToolTip\"/>\n"
+                          "    <signal name=\"NewStatus\">\n"
+                          "      <arg name=\"status\" type=\"s\"/>\n"
+                          "    </signal>\n"
+                          "  </interface>\n");
+    return xml;
+}
 
 // One item per clock; the number keeps two apart in one process (tests).
 int NextInstance() {
@@ -130,132 +157,153 @@ bool NamesItem(const QString& watcherItem, const QStringList& busNames) {
     return !name.isEmpty() && busNames.contains(name);
 }
 
-// The item on the bus. It answers the host's property reads and calls by
-// hand rather than through an adaptor, because the Menu property is there
-// for some watchers and absent for others.
+// The item on the bus: the answers come from StatusNotifierItem::Answer.
 class StatusNotifierItemObject : public QDBusVirtualObject {
 public:
     explicit StatusNotifierItemObject(StatusNotifierItem* item)
         : QDBusVirtualObject(item), FItem(item) {}
 
-    QString introspect(const QString&) const override { return QLatin1String(kIntrospection); }
+    QString introspect(const QString&) const override { return Introspection(FItem->HasMenu()); }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.type() != QDBusMessage::MethodCallMessage)
+        SniCallAnswer answer = FItem->Answer(message);
+        if (!answer.Handled)
             return false;
-        if (message.interface() == kPropertiesInterface)
-            return Properties(message, connection);
-        if (message.interface() == kItemInterface || message.interface().isEmpty())
-            return Method(message, connection);
-        // Introspection and the rest: Qt answers.
-        return false;
+        // The answer goes out before the program acts on the call, so that
+        // whatever the call opens never keeps the host waiting.
+        if (message.isReplyRequired())
+            connection.send(answer.Reply);
+        FItem->Carry(answer);
+        return true;
     }
 
 private:
-    static void Answer(const QDBusConnection& connection, const QDBusMessage& call,
-                       const QDBusMessage& answer) {
-        if (call.isReplyRequired())
-            connection.send(answer);
-    }
+    StatusNotifierItem* FItem;
+};
 
-    QVariantMap AllProperties() const {
-        QVariantMap all{
-            {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
-            {QStringLiteral("Id"), QStringLiteral("pendalo")},
-            {QStringLiteral("Title"), QStringLiteral("Pendalo")},
-            {QStringLiteral("Status"), QStringLiteral("Active")},
-            {QStringLiteral("WindowId"), 0},
-            // Empty, so that hosts draw the pixmap.
-            {QStringLiteral("IconName"), QString()},
-            {QStringLiteral("IconPixmap"), QVariant::fromValue(SniPixmapList{FItem->Pixmap()})},
-            {QStringLiteral("ToolTip"),
-             QVariant::fromValue(SniToolTip{QString(), {}, FItem->ToolTipTitle(), QString()})},
-            {QStringLiteral("ItemIsMenu"), false},
-        };
-        if (FItem->HasMenu())
-            all.insert(QStringLiteral("Menu"),
-                       QVariant::fromValue(QDBusObjectPath(StatusNotifierItem::MenuPath)));
-        return all;
-    }
+QVariantMap StatusNotifierItem::AllProperties() const {
+    const QString none;
+    const auto noPictures = QVariant::fromValue(SniPixmapList{});
+    QVariantMap all{
+        {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
+        {QStringLiteral("Id"), QStringLiteral("pendalo")},
+        {QStringLiteral("Title"), QStringLiteral("Pendalo")},
+        {QStringLiteral("Status"), QStringLiteral("Active")},
+        {QStringLiteral("WindowId"), 0},
+        {QStringLiteral("IconThemePath"), none},
+        // Empty, so that hosts draw the pixmap.
+        {QStringLiteral("IconName"), none},
+        {QStringLiteral("IconPixmap"), QVariant::fromValue(SniPixmapList{FPixmap})},
+        {QStringLiteral("OverlayIconName"), none},
+        {QStringLiteral("OverlayIconPixmap"), noPictures},
+        {QStringLiteral("AttentionIconName"), none},
+        {QStringLiteral("AttentionIconPixmap"), noPictures},
+        {QStringLiteral("AttentionMovieName"), none},
+        {QStringLiteral("ToolTip"),
+         QVariant::fromValue(SniToolTip{QString(), {}, FToolTipTitle, QString()})},
+        {QStringLiteral("ItemIsMenu"), false},
+    };
+    if (FMenu)
+        all.insert(QStringLiteral("Menu"), QVariant::fromValue(QDBusObjectPath(MenuPath)));
+    return all;
+}
 
-    bool Properties(const QDBusMessage& message, const QDBusConnection& connection) {
-        const QVariantList arguments = message.arguments();
-        const QString member = message.member();
-        const QString interface = arguments.value(0).toString();
-        if (interface != kItemInterface &&
-            !(member == QLatin1String("GetAll") && interface.isEmpty())) {
-            Answer(connection, message,
-                   message.createErrorReply(QDBusError::UnknownInterface,
-                                            QStringLiteral("No such interface: ") + interface));
-            return true;
+SniCallAnswer StatusNotifierItem::Answer(const QDBusMessage& call) {
+    SniCallAnswer answer;
+    const QString interface = call.interface();
+    if (call.type() != QDBusMessage::MethodCallMessage ||
+        (interface != kPropertiesInterface && interface != kItemInterface &&
+         !interface.isEmpty())) {
+        // Introspection and the rest: Qt answers.
+        answer.Handled = false;
+        return answer;
+    }
+    const QString member = call.member();
+    const QString signature = call.signature();
+    const QVariantList arguments = call.arguments();
+    const auto error = [&](QDBusError::ErrorType type, const QString& text) {
+        answer.Reply = call.createErrorReply(type, text);
+        return answer;
+    };
+
+    if (interface == kPropertiesInterface) {
+        const QString of = arguments.value(0).toString();
+        if (of != kItemInterface && !(member == QLatin1String("GetAll") && of.isEmpty()))
+            return error(QDBusError::UnknownInterface,
+                         QStringLiteral("No such interface: ") + NamedInAnswer(of));
+        if (member == QLatin1String("GetAll") && signature == QLatin1String("s")) {
+            answer.Next = SniCallAnswer::Then::PictureRead;
+            answer.Reply = call.createReply(QVariant(AllProperties()));
+            return answer;
         }
-        if (member == QLatin1String("GetAll") && message.signature() == QLatin1String("s")) {
-            emit FItem->PictureRead();
-            Answer(connection, message, message.createReply(QVariant(AllProperties())));
-        } else if (member == QLatin1String("Get") && message.signature() == QLatin1String("ss")) {
+        if (member == QLatin1String("Get") && signature == QLatin1String("ss")) {
             const QString name = arguments.value(1).toString();
             const QVariantMap all = AllProperties();
             const auto found = all.constFind(name);
-            if (found == all.constEnd()) {
-                Answer(connection, message,
-                       message.createErrorReply(QDBusError::UnknownProperty,
-                                                QStringLiteral("No such property: ") + name));
-                return true;
-            }
+            if (found == all.constEnd())
+                return error(QDBusError::UnknownProperty,
+                             QStringLiteral("No such property: ") + NamedInAnswer(name));
             if (name == QLatin1String("IconPixmap"))
-                emit FItem->PictureRead();
-            Answer(connection, message,
-                   message.createReply(QVariant::fromValue(QDBusVariant(*found))));
-        } else if (member == QLatin1String("Set")) {
-            Answer(connection, message,
-                   message.createErrorReply(QDBusError::PropertyReadOnly,
-                                            QStringLiteral("The item's properties are read-only")));
-        } else {
-            Answer(connection, message,
-                   message.createErrorReply(QDBusError::UnknownMethod,
-                                            QStringLiteral("No such method: ") + member));
+                answer.Next = SniCallAnswer::Then::PictureRead;
+            answer.Reply = call.createReply(QVariant::fromValue(QDBusVariant(*found)));
+            return answer;
         }
-        return true;
+        if (member == QLatin1String("Set"))
+            return error(QDBusError::PropertyReadOnly,
+                         QStringLiteral("The item's properties are read-only"));
+        return error(QDBusError::UnknownMethod,
+                     QStringLiteral("No such method: ") + NamedInAnswer(member));
     }
 
-    bool Method(const QDBusMessage& message, const QDBusConnection& connection) {
-        const QString member = message.member();
-        const QString signature = message.signature();
-        const QVariantList arguments = message.arguments();
-        const QPoint position(arguments.value(0).toInt(), arguments.value(1).toInt());
-        // The answer goes out before the program acts on the call, so that
-        // whatever the call opens never keeps the host waiting.
-        const auto done = [&] { Answer(connection, message, message.createReply()); };
-        if ((member == QLatin1String("Activate") || member == QLatin1String("ContextMenu") ||
-             member == QLatin1String("SecondaryActivate")) &&
-            signature == QLatin1String("ii")) {
-            done();
-            // The middle button does nothing, as over an XEmbed icon; a
-            // token handed over for it goes unused.
-            const QString token = FItem->TakeActivationToken();
-            if (member == QLatin1String("Activate"))
-                emit FItem->Activated(position, token);
-            else if (member == QLatin1String("ContextMenu"))
-                emit FItem->ContextMenuRequested(position, token);
-        } else if (member == QLatin1String("Scroll") && signature == QLatin1String("is")) {
-            done();
-        } else if (member == QLatin1String("ProvideXdgActivationToken") &&
-                   signature == QLatin1String("s")) {
-            FItem->FActivationToken = arguments.value(0).toString();
-            done();
-        } else if (member == QLatin1String("Introspect") && message.interface().isEmpty()) {
-            return false;
-        } else {
-            Answer(connection, message,
-                   message.createErrorReply(
-                       QDBusError::UnknownMethod,
-                       QStringLiteral("No such method: %1(%2)").arg(member, signature)));
-        }
-        return true;
+    if (member == QLatin1String("Introspect") && interface.isEmpty()) {
+        answer.Handled = false;
+        return answer;
     }
+    const bool click = member == QLatin1String("Activate") ||
+                       member == QLatin1String("ContextMenu") ||
+                       member == QLatin1String("SecondaryActivate");
+    if (click && signature == QLatin1String("ii")) {
+        answer.Reply = call.createReply();
+        answer.Position = QPoint(arguments.value(0).toInt(), arguments.value(1).toInt());
+        // The middle button does nothing, as over an XEmbed icon; a token
+        // handed over for it goes unused.
+        answer.ActivationToken = TakeActivationToken();
+        if (member == QLatin1String("Activate"))
+            answer.Next = SniCallAnswer::Then::Activated;
+        else if (member == QLatin1String("ContextMenu"))
+            answer.Next = SniCallAnswer::Then::ContextMenu;
+        return answer;
+    }
+    if (member == QLatin1String("Scroll") && signature == QLatin1String("is")) {
+        answer.Reply = call.createReply();
+        return answer;
+    }
+    if (member == QLatin1String("ProvideXdgActivationToken") && signature == QLatin1String("s")) {
+        // Tokens are short; a longer one is no token of the compositor's.
+        const QString token = arguments.value(0).toString();
+        FActivationToken = token.size() <= kMostTokenLength ? token : QString();
+        answer.Reply = call.createReply();
+        return answer;
+    }
+    return error(QDBusError::UnknownMethod,
+                 QStringLiteral("No such method: %1(%2)").arg(NamedInAnswer(member), signature));
+}
 
-    StatusNotifierItem* FItem;
-};
+void StatusNotifierItem::Carry(const SniCallAnswer& answer) {
+    switch (answer.Next) {
+    case SniCallAnswer::Then::Nothing:
+        break;
+    case SniCallAnswer::Then::Activated:
+        emit Activated(answer.Position, answer.ActivationToken);
+        break;
+    case SniCallAnswer::Then::ContextMenu:
+        emit ContextMenuRequested(answer.Position, answer.ActivationToken);
+        break;
+    case SniCallAnswer::Then::PictureRead:
+        emit PictureRead();
+        break;
+    }
+}
 
 StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, const QString& information,
                                        QObject* parent, int callTimeoutMs)
@@ -269,7 +317,7 @@ StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, const QString
     qDBusRegisterMetaType<SniToolTip>();
     // The menu's entry does what a click on the icon does elsewhere.
     connect(FMenuObject, &DBusMenu::InformationChosen, this,
-            [this](QPoint position) { emit Activated(position, TakeActivationToken()); });
+            [this] { emit Activated(QPoint(), TakeActivationToken()); });
 }
 
 StatusNotifierItem::~StatusNotifierItem() {

@@ -16,13 +16,12 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QString>
-
-class QDBusMessage;
 
 // One picture of an item, as the protocol carries it: width, height and
 // ARGB32 pixels in network byte order (D-Bus signature (iiay)).
@@ -67,6 +66,18 @@ SniAddress ItemAddress(const QString& watcherItem);
 // with one of `busNames`.
 bool NamesItem(const QString& watcherItem, const QStringList& busNames);
 
+// A host's call on the item, answered: the reply to send (an error
+// included), and what the call asks of the program once the reply is out.
+struct SniCallAnswer {
+    // False where Qt answers (introspection).
+    bool Handled = true;
+    QDBusMessage Reply;
+    enum class Then { Nothing, Activated, ContextMenu, PictureRead };
+    Then Next = Then::Nothing;
+    QPoint Position;
+    QString ActivationToken;
+};
+
 class StatusNotifierItem : public QObject {
     Q_OBJECT
 public:
@@ -110,6 +121,14 @@ public:
 
     const SniPixmap& Pixmap() const { return FPixmap; }
     const QString& ToolTipTitle() const { return FToolTipTitle; }
+
+    // The answer to a host's call on /StatusNotifierItem, without a bus:
+    // every property of the interface, the clicks, the token. No answer
+    // grows with the size of the call. The object on the bus sends it and
+    // then carries it out.
+    SniCallAnswer Answer(const QDBusMessage& call);
+    void Carry(const SniCallAnswer& answer);
+    QVariantMap AllProperties() const;
 
 signals:
     // The bus answered the request for the well-known name: taken or not.

@@ -10,6 +10,12 @@
 
 #include <cstdio>
 
+QDBusConnection TrayDesktop::SessionBusAgain() {
+    static int count = 0;
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                         QStringLiteral("pendalo-session-%1").arg(++count));
+}
+
 std::optional<QByteArray> TrayDesktop::QtXDisplay() {
     if (!OnX11())
         return std::nullopt;
@@ -30,6 +36,7 @@ void TTrayIcon::Show(const TrayView& view) {
         Add();
         return;
     }
+    FollowBus();
     if (FItem) {
         FItem->SetIcon(view.Face);
         FItem->SetToolTipTitle(view.Text);
@@ -64,53 +71,86 @@ void TTrayIcon::Add() {
         owners();
     }
 
-    if (!FDesktop.Bus.isConnected()) {
+    FBus = FDesktop.Bus;
+    if (!FBus.isConnected())
         // Without a session bus there is no watcher.
         FState->NoSessionBus();
-    } else {
-        FItem = new StatusNotifierItem(FDesktop.Bus, FTexts.MenuInformation, this,
-                                       FDesktop.CallTimeoutMs);
-        FItem->SetIcon(FView.Face);
-        FItem->SetToolTipTitle(FView.Text);
-        connect(FItem, &StatusNotifierItem::NameAnswered, this, [this](bool taken) {
-            if (!taken)
-                FState->ItemNameRefused();
-            Decide();
-        });
-        connect(FItem, &StatusNotifierItem::PictureRead, FState, &TrayState::ItemPictureRead);
-        // The host's coordinates mean different things to different hosts
-        // (screen or icon-relative); the pointer is where the click was.
-        connect(FItem, &StatusNotifierItem::Activated, this, [this](QPoint, const QString& token) {
-            Click(TrayMessage::Event::LeftButtonUp, token);
-        });
-        connect(FItem, &StatusNotifierItem::ContextMenuRequested, this,
-                [this](QPoint, const QString& token) {
-                    Click(TrayMessage::Event::RightButtonUp, token);
-                });
-
-        FWatcher = new WatcherLink(FDesktop.Bus, this, FDesktop.CallTimeoutMs);
-        connect(FWatcher, &WatcherLink::OwnerChanged, this, [this](const QString& owner) {
-            FRegisteredWith.clear();
-            if (!owner.isEmpty())
-                FWatcher->AskPid(owner);
-            FState->WatcherOwnerIs(owner);
-        });
-        connect(FWatcher, &WatcherLink::OwnerPid, FState, &TrayState::WatcherPidIs);
-        connect(FWatcher, &WatcherLink::Accepted, FState, &TrayState::ItemAccepted);
-        connect(FWatcher, &WatcherLink::Dropped, this, [this](const QString& owner) {
-            FRegisteredWith.clear();
-            FState->ItemDroppedBy(owner);
-        });
-        connect(FWatcher, &WatcherLink::ItemShowsWindow, this,
-                [this](const QString& owner, std::uint32_t window) {
-                    if (FXEmbed && FPath == TrayPath::XEmbed && owner == FState->WatcherOwner() &&
-                        window == FXEmbed->WindowId())
-                        FState->XEmbedIconProxiedBy(FXEmbed->ManagerWindow());
-                });
-        FWatcher->Start();
-    }
+    else
+        JoinBus();
     FState->IconAdded();
     Decide();
+}
+
+void TTrayIcon::JoinBus() {
+    FHadBus = true;
+    FItem = new StatusNotifierItem(FBus, FTexts.MenuInformation, this, FDesktop.CallTimeoutMs);
+    FItem->SetIcon(FView.Face);
+    FItem->SetToolTipTitle(FView.Text);
+    connect(FItem, &StatusNotifierItem::NameAnswered, this, [this](bool taken) {
+        if (!taken)
+            FState->ItemNameRefused();
+        Decide();
+    });
+    connect(FItem, &StatusNotifierItem::PictureRead, FState, &TrayState::ItemPictureRead);
+    // The host's coordinates mean different things to different hosts
+    // (screen or icon-relative); the pointer is where the click was.
+    connect(FItem, &StatusNotifierItem::Activated, this, [this](QPoint, const QString& token) {
+        Click(TrayMessage::Event::LeftButtonUp, token);
+    });
+    connect(
+        FItem, &StatusNotifierItem::ContextMenuRequested, this,
+        [this](QPoint, const QString& token) { Click(TrayMessage::Event::RightButtonUp, token); });
+
+    FWatcher = new WatcherLink(FBus, this, FDesktop.CallTimeoutMs);
+    connect(FWatcher, &WatcherLink::OwnerChanged, this, [this](const QString& owner) {
+        FRegisteredWith.clear();
+        if (!owner.isEmpty())
+            FWatcher->AskPid(owner);
+        FState->WatcherOwnerIs(owner);
+    });
+    connect(FWatcher, &WatcherLink::OwnerPid, FState, &TrayState::WatcherPidIs);
+    connect(FWatcher, &WatcherLink::Accepted, FState, &TrayState::ItemAccepted);
+    connect(FWatcher, &WatcherLink::Dropped, this, [this](const QString& owner) {
+        FRegisteredWith.clear();
+        FState->ItemDroppedBy(owner);
+    });
+    connect(FWatcher, &WatcherLink::ItemShowsWindow, this,
+            [this](const QString& owner, std::uint32_t window) {
+                if (FXEmbed && FPath == TrayPath::XEmbed && owner == FState->WatcherOwner() &&
+                    window == FXEmbed->WindowId())
+                    FState->XEmbedIconProxiedBy(FXEmbed->ManagerWindow());
+            });
+    FWatcher->Start();
+}
+
+void TTrayIcon::FollowBus() {
+    // A connection that closed (the bus daemon ended or restarted, or it
+    // threw us off) takes the item with it, and with the item every host's
+    // icon: the XEmbed icon shows where a tray is, until the bus is back.
+    if (FItem && !FBus.isConnected()) {
+        std::fprintf(stderr, "pendalo: lost the session bus; the tray icon shows in an X11 tray "
+                             "where there is one, and the clock connects to the bus again.\n");
+        delete FWatcher;
+        delete FItem;
+        FWatcher = nullptr;
+        FItem = nullptr;
+        FRegisteredWith.clear();
+        if (FOwnBus)
+            QDBusConnection::disconnectFromBus(FBus.name());
+        FState->SessionBusLost();
+    }
+    // Once lost, the bus is looked for at every showing (every minute)
+    // until it is back.
+    if (FItem || !FHadBus || !FDesktop.ConnectBus)
+        return;
+    const QDBusConnection bus = FDesktop.ConnectBus();
+    if (!bus.isConnected()) {
+        QDBusConnection::disconnectFromBus(bus.name());
+        return;
+    }
+    FBus = bus;
+    FOwnBus = true;
+    JoinBus();
 }
 
 void TTrayIcon::Remove() {
@@ -127,6 +167,9 @@ void TTrayIcon::Remove() {
     FState = nullptr;
     FPath = TrayPath::None;
     FRegisteredWith.clear();
+    if (FOwnBus)
+        QDBusConnection::disconnectFromBus(FBus.name());
+    FOwnBus = false;
 }
 
 bool TTrayIcon::IsEmbedded() const {
@@ -204,6 +247,6 @@ void TTrayIcon::Carry(const TrayChoice& choice) {
     }
     if (choice.NoticeDue && !FNotified) {
         FNotified = true;
-        SendDesktopNotification(FDesktop.Bus, FTexts.NoTraySummary, FTexts.NoTrayBody);
+        SendDesktopNotification(FBus, FTexts.NoTraySummary, FTexts.NoTrayBody);
     }
 }

@@ -19,6 +19,10 @@
 // user hears that no tray is there, is decided from those facts alone
 // (TrayChoice.h), whenever one of them changes, and carried out here. Once
 // things settle, exactly one icon shows.
+//
+// A session bus connection that closes takes the item with it; the icon then
+// shows in an X11 tray where one is, and at every showing (the minute tick)
+// the icon connects to the bus again and registers anew.
 
 #include "tray/Tray.h"
 #include "tray/TrayChoice.h"
@@ -28,6 +32,7 @@
 #include <QDBusConnection>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class StatusNotifierItem;
@@ -44,9 +49,12 @@ struct TrayDesktop {
     std::chrono::milliseconds ItemReadTime = TrayState::ItemReadTime;
     // How long a call to another program on the bus may take.
     int CallTimeoutMs = 5000;
+    // A new connection to the session bus, once the one before was lost.
+    std::function<QDBusConnection()> ConnectBus = SessionBusAgain;
 
     // The display Qt's windows are on, where Qt runs on X11.
     static std::optional<QByteArray> QtXDisplay();
+    static QDBusConnection SessionBusAgain();
 };
 
 class TTrayIcon : public Tray {
@@ -65,6 +73,8 @@ public:
 
 private:
     void Add();
+    void JoinBus();
+    void FollowBus();
     void Decide();
     void Carry(const TrayChoice& choice);
     void Click(TrayMessage::Event event, const QString& token);
@@ -72,6 +82,11 @@ private:
     TrayTexts FTexts;
     TrayDesktop FDesktop;
     TrayView FView;
+    // The session bus the item is on; a connection of our own once the
+    // first one was lost.
+    QDBusConnection FBus = QDBusConnection(QString());
+    bool FOwnBus = false;
+    bool FHadBus = false;
     // What the icon is made of while it is added.
     TrayState* FState = nullptr;
     XEmbedTrayIcon* FXEmbed = nullptr;

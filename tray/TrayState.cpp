@@ -39,7 +39,8 @@ TrayFacts TrayState::Facts() const {
     if (facts.TrayManager) {
         // A process that is not known counts as another one.
         if (!FAskingPid)
-            facts.SameProcess = FWatcherPid && FTrays.ManagerPid && *FWatcherPid == *FTrays.ManagerPid;
+            facts.SameProcess =
+                FWatcherPid && FTrays.ManagerPid && *FWatcherPid == *FTrays.ManagerPid;
         facts.ManagerIsWindowManager = FTrays.ManagerPid && FTrays.WindowManagerPid &&
                                        *FTrays.ManagerPid == *FTrays.WindowManagerPid;
         facts.XEmbedProxied = FProxiedBy != 0 && FProxiedBy == FTrays.Manager;
@@ -77,6 +78,11 @@ void TrayState::XEmbedIconProxiedBy(std::uint32_t manager) {
 void TrayState::NoSessionBus() {
     Set(FWatcherKnown, true, FVersion);
     Update();
+}
+
+void TrayState::SessionBusLost() {
+    Set(FNameRefused, false, FVersion);
+    WatcherOwnerIs(QString());
 }
 
 void TrayState::WatcherOwnerIs(const QString& owner) {

@@ -69,6 +69,9 @@ public:
 
     // Reports of the session bus.
     void NoSessionBus();
+    // The connection to the session bus closed: no watcher until a new one
+    // tells of its own; the name the bus refused may be free on the next.
+    void SessionBusLost();
     void WatcherOwnerIs(const QString& owner);
     void WatcherPidIs(const QString& owner, std::optional<std::int64_t> pid);
     void ItemRegistrationSent(const QString& owner);

@@ -174,8 +174,8 @@ void WatcherLink::ItemRegistered(const QDBusMessage& message) {
     if (item.BusName.isEmpty())
         return;
     // A tray manager's item for an XEmbed icon names the window it shows.
-    QDBusMessage ask = QDBusMessage::createMethodCall(item.BusName, item.Path,
-                                                      kPropertiesInterface, QStringLiteral("Get"));
+    QDBusMessage ask = QDBusMessage::createMethodCall(item.BusName, item.Path, kPropertiesInterface,
+                                                      QStringLiteral("Get"));
     ask << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("WindowId");
     const QString owner = FOwner;
     auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(ask, FCallTimeoutMs), this);

@@ -10,21 +10,29 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QMetaProperty>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 
 namespace {
 
 using namespace tray_test;
+
+const QString kMenu = StatusNotifierItem::MenuPath;
 
 PrivateBus* Bus = nullptr;
 
@@ -563,6 +571,233 @@ TEST_F(StatusNotifierItemTest, MenuTextFollowsEveryNewTitle) {
     DBusMenuLayout entry;
     layout.arguments().value(1).value<QDBusArgument>() >> entry;
     EXPECT_EQ(entry.Properties.value("label").toString(), "Kaffee");
+}
+
+// What a host that builds its proxy from the introspection (as
+// QDBusInterface does) finds and reads. The proxy runs in a thread of its
+// own: it asks with blocking calls, which the item in this thread answers.
+struct ProxyReading {
+    QStringList Listed;
+    QVariantMap Read;
+    QString Error;
+};
+
+ProxyReading ReadThroughProxy(const QString& service) {
+    // The names Qt-based hosts know the pictures and the tooltip by.
+    qRegisterMetaType<SniPixmapList>("KDbusImageVector");
+    qRegisterMetaType<SniToolTip>("KDbusToolTipStruct");
+    ProxyReading reading;
+    QThread* thread = QThread::create([&] {
+        const QString name = QStringLiteral("proxy-host");
+        {
+            QDBusConnection connection = Bus->Connect(name);
+            QDBusInterface proxy(service, StatusNotifierItem::ItemPath, kItemInterface, connection);
+            if (!proxy.isValid()) {
+                reading.Error = proxy.lastError().message();
+            } else {
+                const QMetaObject* meta = proxy.metaObject();
+                for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+                    const QString property = QString::fromLatin1(meta->property(i).name());
+                    reading.Listed << property;
+                    reading.Read.insert(property, proxy.property(meta->property(i).name()));
+                }
+            }
+        }
+        QDBusConnection::disconnectFromBus(name);
+    });
+    thread->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thread->isFinished(); }, kWaitMs));
+    thread->wait();
+    delete thread;
+    return reading;
+}
+
+TEST_F(StatusNotifierItemTest, IntrospectionBuiltProxyReadsEveryProperty) {
+    const QStringList everyProperty{"Category",
+                                    "Id",
+                                    "Title",
+                                    "Status",
+                                    "WindowId",
+                                    "IconThemePath",
+                                    "IconName",
+                                    "IconPixmap",
+                                    "OverlayIconName",
+                                    "OverlayIconPixmap",
+                                    "AttentionIconName",
+                                    "AttentionIconPixmap",
+                                    "AttentionMovieName",
+                                    "ToolTip",
+                                    "ItemIsMenu"};
+    StatusNotifierItem& item = StartItem();
+
+    for (const bool menu : {false, true}) {
+        SCOPED_TRACE(menu ? "with menu" : "without menu");
+        item.SetMenu(menu);
+
+        const ProxyReading reading = ReadThroughProxy(ItemName());
+
+        ASSERT_TRUE(reading.Error.isEmpty()) << qPrintable(reading.Error);
+        const QStringList expected = menu ? everyProperty + QStringList{"Menu"} : everyProperty;
+        EXPECT_EQ(QSet<QString>(reading.Listed.begin(), reading.Listed.end()),
+                  QSet<QString>(expected.begin(), expected.end()));
+        for (const QString& name : reading.Listed)
+            EXPECT_TRUE(reading.Read.value(name).isValid()) << qPrintable(name);
+        EXPECT_EQ(reading.Read.value("Id").toString(), "pendalo");
+        EXPECT_EQ(Properties().contains("Menu"), menu);
+        if (menu) {
+            EXPECT_EQ(reading.Read.value("Menu").value<QDBusObjectPath>().path(), kMenu);
+        }
+    }
+    // The empty ones are empty.
+    const QVariantMap all = Properties();
+    for (const char* empty : {"IconThemePath", "IconName", "OverlayIconName", "AttentionIconName",
+                              "AttentionMovieName"})
+        EXPECT_EQ(all.value(empty).toString(), "") << empty;
+}
+
+// Any program of the session may call the item and its menu with lists as
+// long as a message holds: no answer grows with what the call repeats or
+// names, and none takes long.
+struct BoundedCase {
+    const char* Name;
+    QString Path;
+    QString Interface;
+    QString Method;
+    std::function<QVariantList()> Arguments;
+    // The most an answer may hold: entries in its first list, or characters
+    // in its error text.
+    qsizetype Most;
+
+    friend void PrintTo(const BoundedCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+constexpr int kMany = 200000;
+
+QList<int> Repeated(int id) {
+    return QList<int>(kMany, id);
+}
+
+QList<int> Distinct(int from) {
+    QList<int> ids(kMany);
+    for (int i = 0; i < kMany; ++i)
+        ids[i] = from + i;
+    return ids;
+}
+
+const QString kLongName(1 << 20, QLatin1Char('x'));
+
+const BoundedCase kBoundedCases[] = {
+    {"GroupPropertiesOfOneIdRepeated", kMenu, kMenuInterface, "GetGroupProperties",
+     [] {
+         return QVariantList{QVariant::fromValue(Repeated(1)), QStringList()};
+     },
+     1},
+    {"GroupPropertiesOfEveryIdRepeated", kMenu, kMenuInterface, "GetGroupProperties",
+     [] {
+         QList<int> ids;
+         for (int i = 0; i < kMany; ++i)
+             ids << i % 4;
+         return QVariantList{QVariant::fromValue(ids), QStringList()};
+     },
+     4},
+    {"GroupPropertiesOfUnknownIds", kMenu, kMenuInterface, "GetGroupProperties",
+     [] {
+         return QVariantList{QVariant::fromValue(Distinct(100)), QStringList()};
+     },
+     0},
+    {"GroupPropertiesWithManyNames", kMenu, kMenuInterface, "GetGroupProperties",
+     [] {
+         return QVariantList{QVariant::fromValue(QList<int>{1}),
+                             QStringList(kMany, QStringLiteral("label"))};
+     },
+     1},
+    {"AboutToShowUnknownIds", kMenu, kMenuInterface, "AboutToShowGroup",
+     [] { return QVariantList{QVariant::fromValue(Distinct(100))}; }, 0},
+    {"EventsOnUnknownIds", kMenu, kMenuInterface, "EventGroup",
+     [] {
+         DBusMenuEventList events;
+         for (int i = 0; i < kMany; ++i)
+             events << DBusMenuEvent{100 + i, "clicked", QDBusVariant(0), 0};
+         return QVariantList{QVariant::fromValue(events)};
+     },
+     DBusMenu::MaxReportedIds},
+    {"LayoutOfTheLowestDepth", kMenu, kMenuInterface, "GetLayout",
+     [] {
+         return QVariantList{0, std::numeric_limits<int>::min(), QStringList()};
+     },
+     0},
+    {"PropertyOfALongName", kMenu, kMenuInterface, "GetProperty",
+     [] {
+         return QVariantList{1, kLongName};
+     },
+     200},
+    {"ItemPropertyOfALongName", StatusNotifierItem::ItemPath,
+     QStringLiteral("org.freedesktop.DBus.Properties"), "Get",
+     [] {
+         return QVariantList{kItemInterface, kLongName};
+     },
+     200},
+    {"ItemPropertiesOfALongInterface", StatusNotifierItem::ItemPath,
+     QStringLiteral("org.freedesktop.DBus.Properties"), "GetAll",
+     [] { return QVariantList{kLongName}; }, 200},
+};
+
+class BoundedAnswerTest : public StatusNotifierItemTest,
+                          public ::testing::WithParamInterface<BoundedCase> {};
+
+TEST_P(BoundedAnswerTest, AnswersWithinWhatTheItemHolds) {
+    StartItem();
+    QDBusMessage call = QDBusMessage::createMethodCall(ItemName(), GetParam().Path,
+                                                       GetParam().Interface, GetParam().Method);
+    call.setArguments(GetParam().Arguments());
+
+    const QDBusMessage reply = CallAndWait(*FHostBus, call);
+
+    ASSERT_NE(reply.type(), QDBusMessage::InvalidMessage) << "no answer";
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        EXPECT_LE(reply.errorMessage().size(), GetParam().Most) << qPrintable(reply.errorName());
+    } else if (GetParam().Method == "GetLayout") {
+        DBusMenuLayout root;
+        reply.arguments().value(1).value<QDBusArgument>() >> root;
+        EXPECT_EQ(root.Children.size(), 3);
+    } else if (GetParam().Method == "AboutToShowGroup") {
+        EXPECT_LE(qdbus_cast<QList<int>>(reply.arguments().value(1)).size(),
+                  DBusMenu::MaxReportedIds);
+    } else if (GetParam().Method == "EventGroup") {
+        EXPECT_LE(qdbus_cast<QList<int>>(reply.arguments().value(0)).size(), GetParam().Most);
+    } else {
+        DBusMenuPropertiesList entries;
+        reply.arguments().value(0).value<QDBusArgument>() >> entries;
+        EXPECT_LE(entries.size(), GetParam().Most);
+    }
+    // The item is still on the bus and answers.
+    EXPECT_EQ(Properties().value("Id").toString(), "pendalo");
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, BoundedAnswerTest, ::testing::ValuesIn(kBoundedCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(StatusNotifierItemTest, ManyClicksOnTheEntryInOneCallAreOneClick) {
+    StatusNotifierItem& item = StartItem();
+    QSignalSpy activated(&item, &StatusNotifierItem::Activated);
+    DBusMenuEventList events;
+    for (int i = 0; i < kMany; ++i)
+        events << DBusMenuEvent{DBusMenu::Information, "clicked", QDBusVariant(0), 0};
+
+    MenuCall(QStringLiteral("EventGroup"), {QVariant::fromValue(events)});
+
+    EXPECT_EQ(activated.size(), 1);
+}
+
+TEST_F(StatusNotifierItemTest, TokenLongerThanAnyCompositorsIsNone) {
+    StatusNotifierItem& item = StartItem();
+    QSignalSpy activated(&item, &StatusNotifierItem::Activated);
+
+    HostCall(kItemInterface, QStringLiteral("ProvideXdgActivationToken"), {kLongName});
+    HostCall(kItemInterface, QStringLiteral("Activate"), {5, 6});
+
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated[0][1].toString(), "");
 }
 
 } // namespace

@@ -146,8 +146,8 @@ TEST_F(TrayIconTest, RegistersWithWatchersThatComeLateAndRestart) {
     EXPECT_FALSE(tray.UsesItem());
 
     auto first = NewWatcher(Host::Takes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.UsesItem() && !first->Items.isEmpty(); },
-                                kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tray.UsesItem() && !first->Items.isEmpty(); }, kWaitMs));
     first->Barrier(*FItemBus);
     ASSERT_EQ(first->Registrations.size(), 1);
     EXPECT_TRUE(IsWellKnown(first->Registrations[0])) << qPrintable(first->Registrations[0]);
@@ -223,8 +223,8 @@ TEST_P(TrayDropTest, MenuOnlyForWatchersThatDropTheItemWithoutOne) {
         EXPECT_EQ(watcher->Registrations.last(), ItemName());
     }
     EXPECT_EQ(WellKnownName().isEmpty(), !GetParam().ByWellKnownName);
-    EXPECT_EQ(watcher->Items, GetParam().Shown ? QStringList{watcher->Registrations.last()}
-                                               : QStringList{});
+    EXPECT_EQ(watcher->Items,
+              GetParam().Shown ? QStringList{watcher->Registrations.last()} : QStringList{});
     EXPECT_EQ(tray.UsesItem(), GetParam().Shown);
 }
 
@@ -285,16 +285,16 @@ TEST_F(TrayIconTest, GivesUpOnADroppingWatcherUntilTheOwnerChanges) {
     TTrayIcon& tray = StartTray();
     ASSERT_TRUE(QTest::qWaitFor([&] { return refusing->MenusRead.size() == 2; }, kWaitMs));
     // The item is withdrawn: its name goes, and no more registrations come.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return ItemProperties(*FHostBus, ItemName()).isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ItemProperties(*FHostBus, ItemName()).isEmpty(); }, kWaitMs));
     refusing->Barrier(*FItemBus);
     EXPECT_EQ(refusing->Registrations.size(), 2);
     EXPECT_FALSE(tray.UsesItem());
 
     refusing->Leave();
     auto panel = NewWatcher(Host::Shows);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.UsesItem() && !panel->Items.isEmpty(); },
-                                kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tray.UsesItem() && !panel->Items.isEmpty(); }, kWaitMs));
     ASSERT_EQ(panel->Registrations.size(), 1);
     EXPECT_TRUE(IsWellKnown(panel->Registrations[0]));
 }
@@ -394,6 +394,57 @@ TEST_F(NoTrayNoticeTest, StaysQuietWhenATrayCameInTime) {
 
     EXPECT_TRUE(tray.UsesItem());
     EXPECT_TRUE(server.Notifications.isEmpty());
+}
+
+// The bus daemon ends under the clock and a new one starts: the icon
+// notices at its next showing (the minute tick), goes to the XEmbed tray
+// meanwhile, and registers with the new bus's watcher once it is there.
+TEST_F(TrayIconTest, SurvivesLosingItsSessionBus) {
+    if (!HaveXvfb())
+        GTEST_SKIP() << "Xvfb is not installed";
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display.isEmpty());
+    XEmbedTrayProcess panel(server.Display);
+    ASSERT_TRUE(panel.Ready());
+    auto first = std::make_unique<PrivateBus>();
+    std::unique_ptr<PrivateBus> second;
+    int connections = 0;
+    TrayDesktop desktop;
+    desktop.Bus = first->Connect("lost-item" + FSuffix);
+    desktop.XDisplay = server.Display;
+    desktop.ItemReadTime = kReadTime;
+    desktop.ConnectBus = [&] {
+        const QString name = "again" + FSuffix + "-" + QString::number(++connections);
+        return second ? second->Connect(name) : QDBusConnection::connectToBus(QString(), name);
+    };
+    auto watcher = std::make_unique<FakeWatcher>(*first, "first-watcher" + FSuffix, Host::Shows);
+    FTray = std::make_unique<TTrayIcon>(nullptr, kTexts, desktop);
+    TTrayIcon& tray = *FTray;
+    const TrayView view{Picture(qRgb(1, 2, 3), qRgb(4, 5, 6)), QStringLiteral("Mittag")};
+    tray.Show(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.UsesItem(); }, kWaitMs));
+
+    watcher.reset();
+    first.reset();
+    const QDBusConnection lost(desktop.Bus);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lost.isConnected(); }, kWaitMs));
+    tray.Show(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.IsEmbedded(); }, kWaitMs));
+    EXPECT_FALSE(tray.UsesItem());
+    // While no bus is there, each showing tries once, and nothing else runs.
+    tray.Show(view);
+    EXPECT_EQ(connections, 2);
+
+    second = std::make_unique<PrivateBus>();
+    auto again = std::make_unique<FakeWatcher>(*second, "second-watcher" + FSuffix, Host::Shows);
+    tray.Show(view);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !again->Items.isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tray.UsesItem() && !tray.IsEmbedded(); }, kWaitMs));
+    EXPECT_TRUE(IsWellKnown(again->Registrations[0]));
+    FTray.reset();
+    again.reset();
+    QDBusConnection::disconnectFromBus("lost-item" + FSuffix);
 }
 
 // Both kinds of tray at once, on a private X server.

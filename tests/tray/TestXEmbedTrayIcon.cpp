@@ -295,6 +295,102 @@ TEST_F(XEmbedTrayIconTest, TakenOutOfTheTrayOnRequest) {
     EXPECT_EQ(icon->WindowId(), 0u);
 }
 
+// Any client may send the icon window events: a size that the server did
+// not tell is not taken, and another client that takes the window out of
+// the tray does not keep it out.
+struct SentSizeCase {
+    const char* Name;
+    int Width;
+    int Height;
+
+    friend void PrintTo(const SentSizeCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+const SentSizeCase kSentSizeCases[] = {
+    {"Huge", 65535, 65535},
+    {"Large", 10000, 10000},
+    {"Zero", 0, 0},
+};
+
+class XEmbedSentSizeTest : public XEmbedTrayIconTest,
+                           public ::testing::WithParamInterface<SentSizeCase> {};
+
+TEST_P(XEmbedSentSizeTest, SizeOnlyAnotherClientToldLeavesTheFaceAsItIs) {
+    FakeXEmbedTray tray(FServer->Display, false);
+    const auto icon = ShownIcon();
+    const xcb_window_t window = Embedded(tray, *icon);
+    const QImage expected = Over(Face(), kTrayBackground);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Differences(FClient->OnScreen(IconOnScreen(QSize(32, 32))), expected).empty();
+        },
+        kWaitMs));
+
+    xcb_configure_notify_event_t told{};
+    told.response_type = XCB_CONFIGURE_NOTIFY;
+    told.event = window;
+    told.window = window;
+    told.width = std::uint16_t(GetParam().Width);
+    told.height = std::uint16_t(GetParam().Height);
+    for (int i = 0; i < 50; ++i)
+        xcb_send_event(FClient->C, 0, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&told));
+    // Then the server clears the window and exposes it, so the icon draws
+    // itself again.
+    xcb_clear_area(FClient->C, 1, window, 0, 0, 0, 0);
+    xcb_flush(FClient->C);
+    // The icon has read all that once it answers the next move over it.
+    QSignalSpy moved(icon.get(), &XEmbedTrayIcon::PointerMoved);
+    FClient->MovePointer(IconOnScreen(QSize(32, 32)).topLeft() + QPoint(3, 3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !moved.isEmpty(); }, kWaitMs));
+
+    EXPECT_EQ(Differences(FClient->OnScreen(IconOnScreen(QSize(32, 32))), expected), "");
+    EXPECT_TRUE(icon->IsEmbedded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, XEmbedSentSizeTest, ::testing::ValuesIn(kSentSizeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(XEmbedTrayIconTest, TrayThatMakesTheSlotHugeGetsTheFaceAtABoundedSize) {
+    FakeXEmbedTray tray(FServer->Display, false);
+    const auto icon = ShownIcon();
+    const xcb_window_t window = Embedded(tray, *icon);
+
+    tray.Resize(window, QSize(30000, 30000));
+
+    // The face is drawn no larger than a tray slot is, from the top left.
+    std::string wrong;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shown = FClient->OnScreen(QRect(kPanel + kIconInPanel, QSize(8, 8)));
+            return !shown.isNull() && shown.pixel(4, 4) == qRgb(0xFF, 0, 0);
+        },
+        kWaitMs));
+    EXPECT_TRUE(icon->IsEmbedded());
+}
+
+TEST_F(XEmbedTrayIconTest, TakenOutOfTheTrayByAnotherClientItDocksAgain) {
+    FakeXEmbedTray tray(FServer->Display, false);
+    const auto icon = ShownIcon();
+    const xcb_window_t window = Embedded(tray, *icon);
+
+    // Another client hands the icon window to the root, three times over.
+    for (int round = 0; round < 3; ++round) {
+        xcb_reparent_window(FClient->C, window, FClient->Screen->root, 0, 0);
+        xcb_flush(FClient->C);
+        if (round == 0) {
+            // Asked again at once, with a window of its own.
+            const xcb_window_t again = tray.WaitForDockRequest();
+            ASSERT_NE(again, XCB_NONE) << "no dock request after the icon was taken out";
+            ASSERT_TRUE(tray.Embed(again, QSize(32, 32)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return icon->IsEmbedded(); }, kWaitMs));
+        }
+    }
+    // The old window is gone; no flood of requests follows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !FClient->Attributes(window); }, kWaitMs));
+    EXPECT_EQ(tray.WaitForDockRequest(500), xcb_window_t(XCB_NONE));
+}
+
 // A process of its own that owns the tray selection and the window
 // manager's selection until the test lets it go.
 class SelectionOwnerProcess {

@@ -63,12 +63,11 @@ QString NameOwner(const QDBusConnection& connection, const QString& name) {
 }
 
 QVariantMap ItemProperties(const QDBusConnection& host, const QString& service) {
-    const QDBusMessage reply =
-        CallAndWait(host, QDBusMessage::createMethodCall(
-                              service, QStringLiteral("/StatusNotifierItem"),
-                              QStringLiteral("org.freedesktop.DBus.Properties"),
-                              QStringLiteral("GetAll"))
-                              << kItemInterface);
+    const QDBusMessage reply = CallAndWait(
+        host, QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
+                                             QStringLiteral("org.freedesktop.DBus.Properties"),
+                                             QStringLiteral("GetAll"))
+                  << kItemInterface);
     QVariantMap properties;
     if (reply.type() == QDBusMessage::ReplyMessage)
         reply.arguments().value(0).value<QDBusArgument>() >> properties;
@@ -116,9 +115,9 @@ void FakeWatcher::Announce(const QString& item) {
 
 void FakeWatcher::Barrier(const QDBusConnection& connection) const {
     CallAndWait(connection,
-                QDBusMessage::createMethodCall(
-                    Owner(), QStringLiteral("/StatusNotifierWatcher"),
-                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"))
+                QDBusMessage::createMethodCall(Owner(), QStringLiteral("/StatusNotifierWatcher"),
+                                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                                               QStringLiteral("Get"))
                     << kWatcherName << QStringLiteral("RegisteredStatusNotifierItems"));
 }
 
@@ -153,24 +152,22 @@ void FakeWatcher::Read(const QString& item, const QDBusMessage& waiting) {
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
     getAll << kItemInterface;
     auto* call = new QDBusPendingCallWatcher(Connection().asyncCall(getAll, kWaitMs), this);
-    QObject::connect(call, &QDBusPendingCallWatcher::finished, this,
-                     [this, item, waiting](QDBusPendingCallWatcher* call) {
-                         call->deleteLater();
-                         QVariantMap properties;
-                         if (!call->isError())
-                             call->reply().arguments().value(0).value<QDBusArgument>() >>
-                                 properties;
-                         const QString menu =
-                             properties.value("Menu").value<QDBusObjectPath>().path();
-                         MenusRead << menu;
-                         if (FHost == Host::DropsEverything ||
-                             (FHost != Host::Shows && menu.isEmpty())) {
-                             Items.removeAll(item);
-                             Unregistered(item);
-                         }
-                         if (waiting.type() == QDBusMessage::MethodCallMessage)
-                             Connection().send(waiting.createReply());
-                     });
+    QObject::connect(
+        call, &QDBusPendingCallWatcher::finished, this,
+        [this, item, waiting](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            QVariantMap properties;
+            if (!call->isError())
+                call->reply().arguments().value(0).value<QDBusArgument>() >> properties;
+            const QString menu = properties.value("Menu").value<QDBusObjectPath>().path();
+            MenusRead << menu;
+            if (FHost == Host::DropsEverything || (FHost != Host::Shows && menu.isEmpty())) {
+                Items.removeAll(item);
+                Unregistered(item);
+            }
+            if (waiting.type() == QDBusMessage::MethodCallMessage)
+                Connection().send(waiting.createReply());
+        });
 }
 
 void FakeWatcher::Unregistered(const QString& item) {
@@ -181,8 +178,7 @@ void FakeWatcher::Unregistered(const QString& item) {
     Connection().send(signal);
 }
 
-FakeNotificationServer::FakeNotificationServer(const PrivateBus& bus,
-                                               const QString& connectionName)
+FakeNotificationServer::FakeNotificationServer(const PrivateBus& bus, const QString& connectionName)
     : FConnectionName(connectionName) {
     QDBusConnection connection = bus.Connect(connectionName);
     connection.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this);
@@ -241,9 +237,8 @@ bool HaveXvfb() {
 }
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    const auto reply = Take(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name),
-                              nullptr));
+    const auto reply = Take(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -315,10 +310,10 @@ void XClient::MovePointer(QPoint to) const {
 }
 
 void XClient::Click(int button) const {
-    xcb_test_fake_input(C, XCB_BUTTON_PRESS, std::uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0,
+    xcb_test_fake_input(C, XCB_BUTTON_PRESS, std::uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        0);
+    xcb_test_fake_input(C, XCB_BUTTON_RELEASE, std::uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0,
                         0, 0);
-    xcb_test_fake_input(C, XCB_BUTTON_RELEASE, std::uint8_t(button), XCB_CURRENT_TIME, XCB_NONE,
-                        0, 0, 0);
     xcb_flush(C);
 }
 
