@@ -105,8 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("a loaded picture is empty", 0, 0);
     // As minute picture only its top-left corner takes part, which costs
     // little. As hour picture the whole of it is composed, which costs what
-    // its size costs: each input takes one of the two ways, by the parity of
-    // its size, so that the corpus holds both and no input pays twice.
+    // its size costs: with the plain minute picture or with itself, one of
+    // the two by the parity of the input's size, so that the corpus holds
+    // both and no input pays twice.
     CheckFace(ComposeFace(gMinute, picture, kControl), gMinute.size());
     if (size % 2 == 0)
         CheckFace(ComposeFace(picture, gMinute, kControl), picture.size());
