@@ -137,8 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One input in sixteen again behind the padding line, so that it starts
     // one to eight bytes before the end of the first block. The reader
     // compares every byte of the padding under the fuzzer's hooks, which
-    // costs about thirteen plain inputs; one in sixteen still pads more
-    // inputs per second than one in four did with a slow reference. Behind
+    // costs about thirteen plain inputs; one in sixteen pads about as many
+    // inputs per second as one in four did with a slow reference. Behind
     // the padding a byte-order mark is no longer at the start of the file,
     // and only then is the reference read again.
     if (size % 16 != 0)
