@@ -10,10 +10,30 @@
 
 #include <cstdio>
 
+QString AddressWithoutGuid(const QString& address) {
+    // "transport:key=value,key=value;transport:...": the guid names the
+    // daemon that listened there, and libdbus refuses another.
+    QStringList transports = address.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& transport : transports) {
+        const qsizetype colon = transport.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        QStringList keys = transport.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        keys.removeIf([](const QString& key) { return key.startsWith(QLatin1String("guid=")); });
+        transport = transport.left(colon + 1) + keys.join(QLatin1Char(','));
+    }
+    return transports.join(QLatin1Char(';'));
+}
+
 QDBusConnection TrayDesktop::SessionBusAgain() {
     static int count = 0;
-    return QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                         QStringLiteral("pendalo-session-%1").arg(++count));
+    const QString name = QStringLiteral("pendalo-session-%1").arg(++count);
+    // A session bus that started anew where the old one was comes with a
+    // guid of its own; the environment still names the old one's.
+    const QString address = AddressWithoutGuid(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    if (address.isEmpty())
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    return QDBusConnection::connectToBus(address, name);
 }
 
 std::optional<QByteArray> TrayDesktop::QtXDisplay() {

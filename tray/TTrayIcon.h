@@ -39,6 +39,9 @@ class StatusNotifierItem;
 class WatcherLink;
 class XEmbedTrayIcon;
 
+// A D-Bus server address with the guid of every transport left out.
+QString AddressWithoutGuid(const QString& address);
+
 // Where the icon looks for its trays: the session bus for item hosts, and the
 // X display for XEmbed trays (Qt's own on X11, none elsewhere); and how long
 // it waits for them.

@@ -447,6 +447,24 @@ TEST_F(TrayIconTest, SurvivesLosingItsSessionBus) {
     QDBusConnection::disconnectFromBus("lost-item" + FSuffix);
 }
 
+// A bus daemon that started anew where the old one was has a guid of its
+// own; the address in the environment still names the old one's.
+TEST(AddressWithoutGuid, LeavesOutEveryTransportsGuid) {
+    const struct {
+        QString Given;
+        QString Expected;
+    } rows[] = {
+        {"unix:path=/run/user/1000/bus", "unix:path=/run/user/1000/bus"},
+        {"unix:path=/tmp/dbus-x,guid=0123abcd", "unix:path=/tmp/dbus-x"},
+        {"unix:guid=0123abcd,abstract=/tmp/dbus-y", "unix:abstract=/tmp/dbus-y"},
+        {"unix:path=/a,guid=01;tcp:host=localhost,port=1,guid=02",
+         "unix:path=/a;tcp:host=localhost,port=1"},
+        {"", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(AddressWithoutGuid(row.Given), row.Expected) << qPrintable(row.Given);
+}
+
 // Both kinds of tray at once, on a private X server.
 class BothTraysTest : public TrayIconTest {
 protected:
