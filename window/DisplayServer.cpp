@@ -38,8 +38,7 @@ xcb_atom_t Atom(xcb_connection_t* c, std::string_view name) {
 }
 
 xcb_window_t SelectionOwner(xcb_connection_t* c, xcb_atom_t selection) {
-    const auto reply =
-        Ask(c, xcb_get_selection_owner(c, selection), xcb_get_selection_owner_reply);
+    const auto reply = Ask(c, xcb_get_selection_owner(c, selection), xcb_get_selection_owner_reply);
     return reply ? reply->owner : xcb_window_t(XCB_NONE);
 }
 
