@@ -14,6 +14,7 @@
 #include "tray/TTrayIcon.h"
 #include "ui/TInfoForm.h"
 #include "ui/TToolTipForm.h"
+#include "window/WaylandDecoration.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -73,6 +74,7 @@ TClockForm::TClockForm()
             [this](TUpDown::Button b) { RunHandler([&] { MinuteUpDownClick(b); }); });
     connect(StundeUpDown, &TUpDown::Click, this,
             [this](TUpDown::Button b) { RunHandler([&] { StundeUpDownClick(b); }); });
+    FrameWhereQtWould(this);
 
     FormCreate();
 }

@@ -9,6 +9,7 @@
 #include "ui/PointerPlacement.h"
 #include "ui/WebLink.h"
 #include "web/Links.h"
+#include "window/WaylandDecoration.h"
 #include "window/WindowActivation.h"
 #include "window/WindowFrame.h"
 #include "window/WorkArea.h"
@@ -221,6 +222,8 @@ void TInfoForm::FitCaptions() {
 
 void TInfoForm::ShowAndWait(const QString& activationToken) {
     FitCaptions();
+    // After the captions, which move the dialog's controls, and only once.
+    FrameWhereQtWould(this);
     QEventLoop loop;
     FModalLoop = &loop;
     PrepareActivation(this, activationToken);
