@@ -171,7 +171,8 @@ std::vector<Strut> MappedStruts(xcb_connection_t* c, xcb_window_t root) {
     return StrutsOf(c, windows);
 }
 
-// The work area of `monitor` in screen pixels as the X server tells it.
+} // namespace
+
 QRect X11WorkArea(xcb_connection_t* c, QRect monitor) {
     const xcb_window_t root = Root(c);
     if (root == XCB_WINDOW_NONE)
@@ -184,8 +185,6 @@ QRect X11WorkArea(xcb_connection_t* c, QRect monitor) {
     return MonitorLessStruts(monitor, QSize(geometry->width, geometry->height),
                              MappedStruts(c, root));
 }
-
-} // namespace
 
 QRect WorkArea(const QScreen* screen) {
     const QRect monitor = screen->geometry();

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <xcb/xcb.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +21,13 @@ class QScreen;
 // geometry the compositor gives. The whole monitor where nothing is told, or
 // where what is told leaves nothing of the monitor.
 QRect WorkArea(const QScreen* screen);
+
+// The work area of `monitor` (in the X server's pixels) as the X server on
+// `c` tells it: within _NET_WORKAREA of the current desktop, or where the
+// window manager publishes none, the monitor less the strips of the mapped
+// windows, top-level ones and those inside them (a reparenting manager's
+// frames). Empty when that leaves nothing of the monitor.
+QRect X11WorkArea(xcb_connection_t* c, QRect monitor);
 
 // The strips a window reserves along the screen's edges, as
 // _NET_WM_STRUT_PARTIAL gives them: the widths at the left and right edges
