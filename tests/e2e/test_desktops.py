@@ -230,7 +230,7 @@ class DesktopChecks:
     # that the icon stands at there: "left", "right", "top" or "bottom").
     tooltip_monitor_layouts = ()
 
-    def test_tooltip_stays_wholly_on_the_pointers_monitor(self):
+    def test_tooltip_and_dialog_stay_on_the_pointers_monitor(self):
         if not self.tooltip_monitor_layouts:
             self.skipTest("the desktop shows no tooltip window of the clock's own")
         for what, monitors, panel_options, edge in self.tooltip_monitor_layouts:
@@ -240,6 +240,11 @@ class DesktopChecks:
                 self.start(within=stack, width=right, height=bottom, monitors=monitors,
                            panel_options=panel_options)
                 self.check_tooltip_on_the_monitor(what, edge)
+                # The dialog too: inside the work area of the clicked monitor.
+                x, y, width, height = self.panel.wait_for_icon(self.program)
+                point = (x + width // 2, y + height // 2)
+                self.open_dialog_at(point)
+                self.wait_for_dialog_placed(point, what)
 
     def check_tooltip_on_the_monitor(self, what, edge):
         self.panel.wait_for_icon(self.program)

@@ -330,14 +330,15 @@ class Desktop:
     def work_area(self, point):
         """The part of the monitor at a screen point that windows may take:
         the monitor within the window manager's _NET_WORKAREA, or where it
-        publishes none (i3), the monitor less the panel's strip along the
-        edge it stands at (panels there reserve theirs: i3bar)."""
+        publishes none (i3), the monitor less the panel's strips along the
+        edges they stand at (panels there reserve theirs: i3bar)."""
         monitor = self.monitor_at(point)
         area = self.x.work_area()
         if area is not None:
             return intersection(monitor, area)
-        strip = self.panel.rect() if self.panel is not None else None
-        return less_strip(monitor, strip) if strip else monitor
+        for strip in self.panel.rects() if self.panel is not None else []:
+            monitor = less_strip(monitor, strip)
+        return monitor
 
     def outer_frame(self, window):
         """The window's outer rectangle with the frame the manager draws

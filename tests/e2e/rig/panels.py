@@ -160,6 +160,11 @@ class Panel:
 
     # The program's icon -------------------------------------------------------
 
+    def rects(self):
+        """The panel's windows on the screen: one, or one on each monitor."""
+        rect = self.rect()
+        return [rect] if rect else []
+
     def icon_place(self, program):
         """Screen rectangle (x, y, width, height) of program's icon, or None.
         Where the panel draws the icon, it is found by its pixels: keep the
@@ -281,6 +286,11 @@ class XEmbedPanel(Panel):
     def rect(self):
         panel = self.desktop.x.window(self.host.panel.id) if self.running else None
         return None if panel is None else (panel.x, panel.y, panel.width, panel.height)
+
+    def rects(self):
+        if not self.running:
+            return []
+        return [(w.x, w.y, w.width, w.height) for w in self.host.panel_windows()]
 
     def icon_window(self, program):
         """The program's embedded icon window, or None."""

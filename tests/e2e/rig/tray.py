@@ -90,13 +90,17 @@ class TrayHost:
         found = self._panels(title)
         return found[0] if found else None
 
+    def panel_windows(self):
+        """Every panel window of the host (tint2 stands on each monitor)."""
+        return self._panels(self.title) or [self.panel]
+
     def owns_selection(self):
         return self.desktop.x.selection_owner("_NET_SYSTEM_TRAY_S0") != 0
 
     def icons(self, pid=None):
         """Mapped client windows embedded in the panel, optionally of one process."""
         found = []
-        descendants = [wid for panel in self._panels(self.title) or [self.panel]
+        descendants = [wid for panel in self.panel_windows()
                        for wid in self.desktop.x.descendants(panel.id)]
         for wid in descendants:
             window = self.desktop.x.window(wid)
