@@ -586,6 +586,14 @@ class GnomeShellTest(DesktopChecks, unittest.TestCase):
                     hold(lambda: self.desktop.window_state(window) == state, NOTHING_OPENS_WATCH,
                          f"the {name} as it was after {what}")
 
+    def close_dialog(self, after):
+        """Waits for the dialog, closes it and returns the window it was."""
+        (dialog,) = self.program.wait_until(self.dialogs, 20, f"the dialog after {after}")
+        self.assertEqual(dialog.x11, self.desktop.xwayland, "the dialog's kind of client")
+        self.desktop.close_window(dialog)
+        self.program.wait_until(lambda: not self.dialogs(), 20, "the dialog to close")
+        return dialog
+
     def title_bar_buttons(self, frame):
         """The buttons drawn at the right end of a frame's title bar (its
         top 30 rows), right to left, each as the (nearest, farthest) of its
