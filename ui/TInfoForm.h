@@ -51,10 +51,11 @@ public:
     // Places the dialog beside the pointer (screen pixels) by its outer
     // size, frame included, also at its first showing, wholly inside the
     // work area of the pointer's monitor (window/WorkArea.h), whose edges
-    // take the place of coordinate 0 in the placement rule. When the dialog is open already it only
-    // comes to the front there, and the result is false. Otherwise it is shown as by ShowAndWait,
-    // and the result is true once it has been closed. `activationToken`: the
-    // one the tray host handed over for the click (window/WindowActivation.h).
+    // take the place of coordinate 0 in the placement rule. When the dialog
+    // is open already it only comes to the front there, and the result is
+    // false. Otherwise it is shown as by ShowAndWait, and the result is true
+    // once it has been closed. `activationToken`: the one the tray host
+    // handed over for the click (window/WindowActivation.h).
     bool ShowBeside(QPoint pointer, const QString& activationToken = {});
 
     // Shows the dialog and returns when it has been closed. It is not
