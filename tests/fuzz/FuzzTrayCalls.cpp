@@ -150,14 +150,16 @@ void CallMenu(Input& in) {
 void CallItem(Input& in) {
     static const QString kInterfaces[] = {"org.freedesktop.DBus.Properties",
                                           "org.kde.StatusNotifierItem", "", "org.example.Other"};
-    static const QString kMembers[] = {"Get",    "GetAll",      "Set",
-                                       "Activate", "ContextMenu", "SecondaryActivate",
-                                       "Scroll", "ProvideXdgActivationToken", "Introspect"};
+    static const QString kMembers[] = {"Get",         "GetAll",
+                                       "Set",         "Activate",
+                                       "ContextMenu", "SecondaryActivate",
+                                       "Scroll",      "ProvideXdgActivationToken",
+                                       "Introspect"};
     const QString interface = kInterfaces[in.Byte() % std::size(kInterfaces)];
     const QString member = in.Byte() % 4 ? kMembers[in.Byte() % std::size(kMembers)] : in.Text();
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral(":1.1"),
-                                                       StatusNotifierItem::ItemPath, interface,
-                                                       member.isEmpty() ? QStringLiteral("x") : member);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral(":1.1"), StatusNotifierItem::ItemPath,
+                                       interface, member.isEmpty() ? QStringLiteral("x") : member);
     QVariantList arguments;
     const int count = in.Byte() % 4;
     for (int i = 0; i < count; ++i) {

@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     layout.BitsPerPixel = in.Byte() % 40;
     layout.ScanlinePad = in.Byte() % 140;
     layout.MostSignificantFirst = in.Byte() % 2;
-    const QImage picture = in.Byte() % 2 ? drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                         : drawn;
+    const QImage picture =
+        in.Byte() % 2 ? drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied) : drawn;
     const auto rowBytes = xembed::RowBytes(picture.width(), layout);
     const int first = in.Byte() % (picture.height() + 2);
     const int count = in.Byte() % (picture.height() + 2);
