@@ -63,6 +63,9 @@ systray_monitor = {{monitor}}
 class TrayHost:
     """A running tray host: its process, its panel window, its icons."""
 
+    # The panel windows' title; a host found otherwise has none.
+    title = None
+
     def __init__(self, desktop, kind, proc, title):
         self.desktop = desktop
         self.kind = kind
@@ -92,7 +95,7 @@ class TrayHost:
 
     def panel_windows(self):
         """Every panel window of the host (tint2 stands on each monitor)."""
-        return self._panels(self.title) or [self.panel]
+        return (self._panels(self.title) if self.title else []) or [self.panel]
 
     def owns_selection(self):
         return self.desktop.x.selection_owner("_NET_SYSTEM_TRAY_S0") != 0
