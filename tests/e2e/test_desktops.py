@@ -118,6 +118,12 @@ class DesktopChecks:
         self.desktop.close_window(dialog)
         self.program.wait_until(lambda: not self.dialogs(), 20, "the dialog to close")
 
+    def pointer_the_clock_is_told(self, point):
+        """Where the clock learns the pointer is for a click at point: there
+        (a tray passes the click on, a host's item calls come with the
+        pointer where it is), unless a class says otherwise."""
+        return point
+
     def wait_for_dialog_placed(self, point, what):
         """The dialog's outer frame once it stands where it belongs for the
         pointer at point (the program may move it once after the window
@@ -126,6 +132,7 @@ class DesktopChecks:
         placement rule with the work area's edges for coordinate 0, moved as
         little as keeps it inside. Where the compositor places new windows,
         only the work area is its to keep."""
+        point = self.pointer_the_clock_is_told(point)
         area = self.desktop.work_area(point)
         seen = []
 
