@@ -51,8 +51,9 @@ UNSEEN_ITEM_WATCH = 5
 # first is the primary one.
 LEFT_MONITOR, RIGHT_MONITOR = (0, 0, 1280, 1024), (1280, 0, 1280, 1024)
 UPPER_MONITOR, LOWER_MONITOR = (0, 0, 1280, 1024), (0, 1024, 1280, 1024)
-# How near a monitor's edge the icon stands where a layout puts it there.
-NEAR_EDGE = 64
+# How near a monitor's edge the icon stands where a layout puts it there
+# (IceWM's clock stands right of its tray).
+NEAR_EDGE = 128
 
 
 class DesktopChecks:
