@@ -23,10 +23,10 @@ import time
 import unittest
 
 from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo
+from rig.desktop import contains, inside
 from rig.fakeclock import SettableClock
 from rig.gnome import GnomeDesktop, have_gnome_shell
 from rig.plasma import PlasmaDesktop
-from rig.desktop import contains
 from rig.popups import DIALOG_CLIENT_SIZE, TrayIconPointer, place_on_area
 from rig.sni import ItemCallMonitor, ItemReader, KdedWatcher
 from rig.waiting import hold
@@ -220,7 +220,7 @@ class DesktopChecks:
                     # The pointer goes elsewhere meanwhile, as a user's does.
                     self.desktop.move(*AWAY)
                 point = next(p for p in ((middle[0] + dx, middle[1] + dy) for dx, dy in offsets)
-                             if p not in used and not (frame and _inside(p, frame)))
+                             if p not in used and not (frame and inside(p, frame)))
                 used.add(point)
                 self.open_dialog_at(point)
                 frame = self.wait_for_dialog_placed(point, what)
@@ -273,7 +273,7 @@ class DesktopChecks:
         for near in (range(1, 9), range(-2, -10, -1)):
             shown = pointer.tooltip_window()
             point = next(p for p in (pointer.point(dx, icon.height // 2) for dx in near)
-                         if shown is None or not (_inside(p, _rect(shown)) or place_on_area(
+                         if shown is None or not (inside(p, _rect(shown)) or place_on_area(
                              *p, shown.width, shown.height, self.desktop.monitor_at(p))
                                                   == (shown.x, shown.y)))
             point, window = pointer.hover(point)
@@ -314,10 +314,6 @@ class DesktopChecks:
 
         self.assertEqual(self.program.wait(20), 0, self.program.output())
         self.panel.wait_for_no_icon(self.program)
-
-
-def _inside(point, rect):
-    return rect[0] <= point[0] < rect[0] + rect[2] and rect[1] <= point[1] < rect[1] + rect[3]
 
 
 def _rect(window):
