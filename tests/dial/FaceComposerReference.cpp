@@ -25,8 +25,8 @@ void SetRgb(QImage& image, int x, int y, QRgb colour) {
 }
 } // namespace
 
-ComposedFace ComposeFacePixelByPixel(const std::optional<QImage>& stunde, const std::optional<QImage>& minute,
-                         QSize control) {
+ComposedFace ComposeFacePixelByPixel(const std::optional<QImage>& stunde,
+                                     const std::optional<QImage>& minute, QSize control) {
     ComposedFace face;
     face.Uhr = AsBitmap(stunde, control);
     const QImage minuteBits = AsBitmap(minute, control);
