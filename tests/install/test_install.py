@@ -649,6 +649,10 @@ class DebianPackageTest(unittest.TestCase):
         for package in PACKAGE_DEPENDS:
             self.assertIn(package, depends)
 
+    def test_recommends_the_opener_of_the_dialogs_links(self):
+        recommends = {re.split(r"[ (]", d.strip())[0] for d in self.field("Recommends").split(",")}
+        self.assertIn("xdg-utils", recommends)
+
     def test_holds_the_installed_files_under_usr(self):
         listing = run(["dpkg-deb", "--contents", self.deb]).stdout.splitlines()
         files = set()

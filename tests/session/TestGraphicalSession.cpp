@@ -92,8 +92,14 @@ const SessionCase kSessionCases[] = {
     {"ListOfPlatforms", {}, "wayland-live", "wayland-egl;xcb", {}, true, true, true},
     {"PlatformWithoutDisplay", {}, {}, "offscreen", {}, true, true, true},
     {"PlatformOnTheCommandLine", {}, {}, "xcb", {"-platform", "offscreen"}, true, true, true},
-    {"PlatformOnTheCommandLineWithTwoDashes", {}, {}, {}, {"--platform", "minimal:enable_fonts"},
-     true, true, true},
+    {"PlatformOnTheCommandLineWithTwoDashes",
+     {},
+     {},
+     {},
+     {"--platform", "minimal:enable_fonts"},
+     true,
+     true,
+     true},
     {"PlatformWordAsTheLastArgument", {}, {}, {}, {"x", "-platform"}, false, true, true},
 };
 
@@ -142,13 +148,21 @@ struct TextCase {
 };
 
 const TextCase kTextCases[] = {
-    {"NothingSet", {false, true, true, "", ""}, false,
+    {"NothingSet",
+     {false, true, true, "", ""},
+     false,
      "neither DISPLAY nor WAYLAND_DISPLAY is set"},
-    {"NothingSetGerman", {false, true, true, "", ""}, true,
+    {"NothingSetGerman",
+     {false, true, true, "", ""},
+     true,
      "weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt"},
-    {"XDisplayNotOpened", {false, true, true, ":9", ""}, false,
+    {"XDisplayNotOpened",
+     {false, true, true, ":9", ""},
+     false,
      "the X display :9 cannot be opened, and WAYLAND_DISPLAY is not set"},
-    {"WaylandNotReached", {false, true, true, "", "wayland-1"}, true,
+    {"WaylandNotReached",
+     {false, true, true, "", "wayland-1"},
+     true,
      "DISPLAY ist nicht gesetzt, und die Wayland-Anzeige wayland-1 ist nicht erreichbar"},
     {"OnlyX11Counts", {false, true, false, "", "wayland-1"}, false, "DISPLAY is not set"},
 };
