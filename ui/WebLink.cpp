@@ -25,9 +25,9 @@ constexpr const char* kLatestEN = "This program is the latest release.";
 // Qt finds no program to hand the address to (xdg-open, a browser it knows)
 // or cannot start the one it found. The package recommends xdg-utils.
 constexpr const char* kNotOpenedDE = "Diese Adresse ließ sich nicht öffnen:\n\n%1\n\n"
-                                     "Es ließ sich kein Programm dafür starten (xdg-open aus "
-                                     "dem Paket xdg-utils öffnet Adressen mit dem Browser und "
-                                     "dem Mailprogramm des Desktops).";
+                                     "Nichts, das sie öffnen kann, ließ sich starten (xdg-open "
+                                     "aus dem Paket xdg-utils öffnet Adressen mit dem Browser "
+                                     "und dem Mailprogramm des Desktops).";
 constexpr const char* kNotOpenedEN = "This address could not be opened:\n\n%1\n\n"
                                      "No program to open it could be started (xdg-open from "
                                      "the package xdg-utils opens addresses with the desktop's "

@@ -60,6 +60,21 @@ PACKAGE_DEPENDS = ("fonts-liberation2", "qt6-qpa-plugins", "libqt6core6", "libqt
                    "libqt6widgets6", "libqt6network6", "libc6", "libstdc++6")
 
 
+# The ELF files an installation holds, and the checks of hardening-check
+# (devscripts) each is exempt from. Control-flow protection: the code is
+# built with -fcf-protection, but Debian 12's C library start files
+# (Scrt1.o, crti.o, crtn.o) carry no IBT and SHSTK marks, so the linker gives
+# no program the mark that the check reads; main's first instruction shows
+# it instead. Fortify: the module calls memcpy only with sizes that are not
+# known when it is compiled, so none of its calls can be a checked one.
+HARDENED = {"bin/pendalo": (), "bin/pendalo-facegen": (), FETCH_MODULE: ("--nofortify",)}
+
+
+def hardening_check(path, exemptions):
+    result = run(["hardening-check", "--nocfprotection", *exemptions, path])
+    return result.returncode, result.stdout + result.stderr
+
+
 def setting(name):
     value = os.environ.get(name)
     if not value:
@@ -156,6 +171,19 @@ class InstalledFilesTest(unittest.TestCase):
                 dimensions, colour_type = png_size_and_colour_type(self.prefix / name)
                 self.assertEqual(dimensions, (size, size))
                 self.assertEqual(colour_type, 6, "RGBA expected: the dial's outside is transparent")
+
+    def test_programs_are_hardened(self):
+        for name, exemptions in HARDENED.items():
+            with self.subTest(name):
+                code, report = hardening_check(self.prefix / name, exemptions)
+                self.assertEqual(code, 0, report)
+        for name in ("bin/pendalo", "bin/pendalo-facegen"):
+            with self.subTest(name, check="control-flow protection"):
+                code = run(["objdump", "-d", "--no-show-raw-insn", "--disassemble=main",
+                            self.prefix / name]).stdout
+                first = re.search(r"<main>:\n\s*[0-9a-f]+:\s*(\S+)", code)
+                self.assertIsNotNone(first, code[-2000:])
+                self.assertEqual(first.group(1), "endbr64")
 
     def test_desktop_entry_is_valid_and_names_installed_command_and_icon(self):
         entry = self.prefix / DESKTOP_ENTRY
@@ -667,6 +695,20 @@ class DebianPackageTest(unittest.TestCase):
         errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
         self.assertEqual(errors, [], result.stdout)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_lintian_notes_nothing_on_hardening(self):
+        # The hardening tags are of the informational kind (-I).
+        result = run(["lintian", "--pedantic", "--display-info", self.deb], timeout=300)
+        notes = [line for line in result.stdout.splitlines() if "hardening-" in line]
+        self.assertEqual(notes, [], result.stdout)
+
+    def test_packaged_programs_are_hardened(self):
+        root = self.tmp / "hardened"
+        run(["dpkg-deb", "--extract", self.deb, root]).check_returncode()
+        for name, exemptions in HARDENED.items():
+            with self.subTest(name):
+                code, report = hardening_check(root / "usr" / name, exemptions)
+                self.assertEqual(code, 0, report)
 
     @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
     def test_packaged_menu_entry_docks_the_clock(self):

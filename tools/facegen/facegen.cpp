@@ -222,14 +222,18 @@ int WriteFaces(const char* folderName, int size, bool force) {
             if (file.exists() || file.isSymLink())
                 there.push_back(name);
         }
-        if (!there.empty()) {
-            std::string which = there.front().toStdString();
-            if (there.size() > 1)
-                which += " and " + std::to_string(there.size() - 1) + " more";
+        if (there.size() == 1) {
             std::fprintf(stderr,
-                         "pendalo-facegen: %s holds hand pictures already (%s); nothing was "
-                         "written. To replace them, add --force.\n",
-                         folderName, which.c_str());
+                         "pendalo-facegen: %s holds a hand picture already (%s); nothing was "
+                         "written. To replace it, add --force.\n",
+                         folderName, qPrintable(there.front()));
+            return 1;
+        }
+        if (!there.empty()) {
+            std::fprintf(stderr,
+                         "pendalo-facegen: %s holds hand pictures already (%s and %zu more); "
+                         "nothing was written. To replace them, add --force.\n",
+                         folderName, qPrintable(there.front()), there.size() - 1);
             return 1;
         }
     }
