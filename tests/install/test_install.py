@@ -215,8 +215,14 @@ class InstalledFilesTest(unittest.TestCase):
 
         text = run(["man", "-l", page], env=env).stdout
         for section in ("MODES", "FILES IN THE CURRENT DIRECTORY", "THE FACE FOLDER",
-                        "START AT LOGIN", "LANGUAGE", "RELEASE CHECK", "EXIT STATUS"):
+                        "START AT LOGIN", "LANGUAGE", "RELEASE CHECK", "EXIT STATUS",
+                        "EXAMPLES"):
             self.assertRegex(text, rf"(?m)^{section}$")
+        examples = text[text.index("\nEXAMPLES\n"):]
+        for command in (r"pendalo-facegen ~/my-faces", r"cd ~/my-faces && pendalo",
+                        r"\d\d:\d\d \S.*", r"pendalo-launch --autostart"):
+            self.assertRegex(examples, rf"(?m)^ +{command}$", "an example is missing")
+        self.assertNotIn("XEmbed system tray protocol is needed", " ".join(text.split()))
         self.assertNotIn("@PENDALO", gzip.decompress(page.read_bytes()).decode())
         for option in ("--autostart", "--no-autostart"):
             self.assertRegex(text, rf"(?m)^ *pendalo-launch {option}$", "launcher option undocumented")
