@@ -14,6 +14,7 @@
 #include "tray/TTrayIcon.h"
 #include "ui/TInfoForm.h"
 #include "ui/TToolTipForm.h"
+#include "ui/TrayTexts.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -28,11 +29,14 @@ QString Shown(const std::string& bytes) {
 }
 } // namespace
 
-TClockForm::TClockForm()
+TClockForm::TClockForm(Tray* tray)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint) {
+                           Qt::WindowCloseButtonHint),
+      FTray(tray) {
     ClockForm = this;
+    if (FTray)
+        FTray->setParent(this);
     setObjectName(QStringLiteral("ClockForm"));
     setWindowTitle(QStringLiteral("Pendalo"));
     setFont(SansSerifFont(13));
@@ -99,7 +103,9 @@ void TClockForm::FormCreate() {
     if (!preview)
         FPosition = DialPositionNow();
     FTipText = Application->Title();
-    BuildClockIcon();
+    // The tooltip window comes after this one: a report waits for it.
+    if (auto report = BuildClockIcon())
+        SetTip(*report);
     if (preview)
         return;
 
@@ -117,22 +123,21 @@ void TClockForm::FormCreate() {
     // set clock would show only when the timer next fires, a new zone never.
     connect(new TimeChangeNotifier(this), &TimeChangeNotifier::TimeChanged, this,
             [this] { RunHandler([this] { FollowTimeChange(); }); });
-    FTrayIcon = new TTrayIcon(this);
+    if (!FTray)
+        FTray = new TTrayIcon(this, TrayTextsOfTheLanguage());
     // Queued, so that a dialog opened from the tray runs its loop from the
     // main loop rather than inside the tray's own event handling.
     connect(
-        FTrayIcon, &TTrayIcon::Message, this,
-        [this](TTrayIcon::Event event, QPoint pointer) {
-            RunHandler([&] { WMTrayIcon(event, pointer); });
-        },
+        FTray, &Tray::Message, this,
+        [this](const TrayMessage& message) { RunHandler([&] { WMTrayIcon(message); }); },
         Qt::QueuedConnection);
-    FTrayIcon->Add(TrayPicture(), Shown(FTipText));
+    FTray->Show({TrayPicture(), Shown(FTipText)});
 }
 
 void TClockForm::FormDestroy() {
     FreeSchedule();
-    if (FTrayIcon)
-        FTrayIcon->Delete();
+    if (FTray)
+        FTray->Remove();
 }
 
 void TClockForm::TimerTimer() {
@@ -144,14 +149,13 @@ void TClockForm::TimerTimer() {
     FPosition = DialPositionNow();
     const std::string text = TextForNow();
     Application->SetTitle(text);
-    FTipText = Application->Title();
-    if (ToolTipForm)
-        ToolTipForm->SetTipText(FTipText);
-    BuildClockIcon();
-    // A host that draws its own tooltip gets what our tooltip window shows,
-    // a picture report included.
-    if (FTrayIcon)
-        FTrayIcon->Modify(TrayPicture(), Shown(FTipText));
+    // The title read back, unless a hand picture failed: then its report
+    // shows until the next tick.
+    const std::optional<std::string> report = BuildClockIcon();
+    SetTip(report.value_or(Application->Title()));
+    // A host that draws its own tooltip gets what our tooltip window shows.
+    if (FTray)
+        FTray->Show({TrayPicture(), Shown(FTipText)});
     Timer->setInterval(TickIntervalOf(LocalTimeNow()));
 }
 
@@ -181,13 +185,16 @@ void TClockForm::ForgetFiles() {
     ZeitFileTime = -1;
 }
 
-void TClockForm::BuildClockIcon() {
+std::optional<std::string> TClockForm::BuildClockIcon() {
     ZeitEdit->SetText(QString::fromStdString(DialTimeText(FPosition)));
-    if (!LoadHandPicture(StundeImage, 'h', FStundeIndex, HourPictureNumber(FPosition), FStundeTime))
-        return;
-    if (!LoadHandPicture(MinuteImage, 'm', FMinuteIndex, MinutePictureNumber(FPosition),
-                         FMinuteTime))
-        return;
+    const std::int32_t hour = HourPictureNumber(FPosition);
+    if (!LoadHandPicture(StundeImage, 'h', FStundeIndex, hour, FStundeTime))
+        // German in every language, as the program has always written its
+        // reports about the user's own files (see ScheduleFailureText).
+        return HandPictureName('h', hour) + " nicht gefunden";
+    const std::int32_t minute = MinutePictureNumber(FPosition);
+    if (!LoadHandPicture(MinuteImage, 'm', FMinuteIndex, minute, FMinuteTime))
+        return HandPictureName('m', minute) + " nicht gefunden";
 
     auto picture = [](const TImage* control) {
         return control->HasPicture() ? std::optional<QImage>(control->Picture()) : std::nullopt;
@@ -203,6 +210,7 @@ void TClockForm::BuildClockIcon() {
         FFace = face.Icon;
         Application->SetIcon(PictureIcon(FFace));
     }
+    return std::nullopt;
 }
 
 bool TClockForm::LoadHandPicture(TImage* control, char letter, std::int32_t& rememberedNumber,
@@ -217,15 +225,10 @@ bool TClockForm::LoadHandPicture(TImage* control, char letter, std::int32_t& rem
         // Keeps the remembered stamp following the new file.
         FileIsNewer(name, rememberedStamp);
     }
-    const bool result = !changed || control->LoadFromFile(QString::fromStdString(name));
-    if (!result)
-        // German in every language, as the program has always written its
-        // reports about the user's own files (see ScheduleFailureText).
-        ReportTip(name + " nicht gefunden");
-    return result;
+    return !changed || control->LoadFromFile(QString::fromStdString(name));
 }
 
-void TClockForm::ReportTip(const std::string& text) {
+void TClockForm::SetTip(const std::string& text) {
     FTipText = text;
     if (ToolTipForm)
         ToolTipForm->SetTipText(text);
@@ -258,12 +261,14 @@ void TClockForm::StepDial(const TUpDown* upDown, std::int32_t& rememberedPos, st
     else if (d == -1 || d == 2)
         FPosition = (FPosition + 720 - step) % 720;
     rememberedPos = upDown->Position();
-    BuildClockIcon();
+    if (auto report = BuildClockIcon())
+        SetTip(*report);
 }
 
-void TClockForm::WMTrayIcon(TTrayIcon::Event event, QPoint pointer) {
-    switch (event) {
-    case TTrayIcon::Event::MouseMove:
+void TClockForm::WMTrayIcon(const TrayMessage& message) {
+    const QPoint pointer = message.Position;
+    switch (message.Kind) {
+    case TrayMessage::Event::MouseMove:
         if (FInfoShowing || !ToolTipForm)
             return;
         if (pointer.x() == FLastX && pointer.y() == FLastY)
@@ -272,8 +277,8 @@ void TClockForm::WMTrayIcon(TTrayIcon::Event event, QPoint pointer) {
         FLastY = pointer.y();
         ToolTipForm->ShowBeside(pointer);
         break;
-    case TTrayIcon::Event::LeftButtonUp:
-    case TTrayIcon::Event::RightButtonUp:
+    case TrayMessage::Event::LeftButtonUp:
+    case TrayMessage::Event::RightButtonUp:
         if (ToolTipForm)
             ToolTipForm->hide();
         if (!InfoForm)
@@ -281,7 +286,7 @@ void TClockForm::WMTrayIcon(TTrayIcon::Event event, QPoint pointer) {
         FInfoShowing = true;
         // A dialog open already only moves; the call that opened it clears
         // the flag when it closes.
-        if (InfoForm->ShowBeside(pointer, FTrayIcon ? FTrayIcon->TakeActivationToken() : QString()))
+        if (InfoForm->ShowBeside(pointer, message.ActivationToken))
             FInfoShowing = false;
         break;
     }

@@ -9,7 +9,7 @@
 // Zeit time.
 
 #include "platform/TUpDown.h"
-#include "tray/TTrayIcon.h"
+#include "tray/Tray.h"
 
 #include <QImage>
 #include <QPoint>
@@ -26,7 +26,9 @@ class TImage;
 class TClockForm : public QWidget {
     Q_OBJECT
 public:
-    TClockForm();
+    // In tray mode the icon goes to `tray` (the form takes it over), or to
+    // the desktop's notification area when none is given.
+    explicit TClockForm(Tray* tray = nullptr);
     ~TClockForm() override;
 
     // Components, in layout order.
@@ -42,11 +44,12 @@ public:
 
     // Brings the time field, the five pictures and the application icon up
     // to date with the dial position. The application icon is set anew only
-    // when the face has changed.
-    void BuildClockIcon();
+    // when the face has changed. Returns the report of a hand picture that
+    // failed, for the tooltip.
+    std::optional<std::string> BuildClockIcon();
 
-    // The tray's pointer events with the pointer position in screen pixels.
-    void WMTrayIcon(TTrayIcon::Event event, QPoint pointer);
+    // The tray's pointer events, with the pointer position in screen pixels.
+    void WMTrayIcon(const TrayMessage& message);
 
     // A picture report made before the tooltip window existed, handed over
     // once; empty when there was none.
@@ -75,7 +78,9 @@ private:
     void StepDial(const TUpDown* upDown, std::int32_t& rememberedPos, std::int32_t step);
     bool LoadHandPicture(TImage* control, char letter, std::int32_t& rememberedNumber,
                          std::int32_t number, std::int32_t& rememberedStamp);
-    void ReportTip(const std::string& text);
+    // Gives the tooltip window its text, or keeps it for the window that
+    // does not exist yet.
+    void SetTip(const std::string& text);
     // The picture the tray shows: the composed face, or the program's own
     // icon while no face could be composed.
     QImage TrayPicture() const;
@@ -91,7 +96,7 @@ private:
     std::int32_t FLastX = 0;
     std::int32_t FLastY = 0;
 
-    TTrayIcon* FTrayIcon = nullptr;
+    Tray* FTray = nullptr;
     // The face last composed, as the icon shows it; null until one was.
     QImage FFace;
     std::optional<std::string> FPendingTip;

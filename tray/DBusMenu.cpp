@@ -1,12 +1,13 @@
 #include "tray/DBusMenu.h"
 
-#include "support/zusatz.h"
-
-#include <QCursor>
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
 const QString kLabel = QStringLiteral("label");
@@ -189,16 +190,7 @@ public slots:
 
     QList<DBusMenuProperties> GetGroupProperties(const QList<int>& ids,
                                                  const QStringList& propertyNames) {
-        // No ids asks for every entry.
-        const QList<int> wanted = ids.isEmpty()
-                                      ? QList<int>{DBusMenu::Root, DBusMenu::Text,
-                                                   DBusMenu::Separator, DBusMenu::Information}
-                                      : ids;
-        DBusMenuPropertiesList found;
-        for (int id : wanted)
-            if (IsEntry(id))
-                found << DBusMenuProperties{id, FMenu->Properties(id, propertyNames)};
-        return found;
+        return FMenu->GroupProperties(ids, propertyNames);
     }
 
     QDBusVariant GetProperty(int id, const QString& name) {
@@ -207,7 +199,7 @@ public slots:
         const QVariantMap properties = FMenu->Properties(id, {name});
         if (!properties.contains(name)) {
             FMenu->sendErrorReply(QDBusError::InvalidArgs,
-                                  QStringLiteral("No such property: ") + name);
+                                  QStringLiteral("No such property: ") + NamedInAnswer(name));
             return {};
         }
         return QDBusVariant(properties.value(name));
@@ -218,13 +210,7 @@ public slots:
             FMenu->Event(id, eventId);
     }
 
-    QList<int> EventGroup(const QList<DBusMenuEvent>& events) {
-        QList<int> errors;
-        for (const DBusMenuEvent& event : events)
-            if (!FMenu->Event(event.Id, event.Name))
-                errors << event.Id;
-        return errors;
-    }
+    QList<int> EventGroup(const QList<DBusMenuEvent>& events) { return FMenu->EventGroup(events); }
 
     // Nothing changes before the menu shows.
     bool AboutToShow(int id) {
@@ -233,9 +219,7 @@ public slots:
     }
 
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
-        for (int id : ids)
-            if (!IsEntry(id))
-                idErrors << id;
+        idErrors = DBusMenu::UnknownIds(ids);
         return {};
     }
 
@@ -246,11 +230,9 @@ signals:
     void ItemActivationRequested(int id, uint timestamp);
 
 private:
-    static bool IsEntry(int id) { return id >= DBusMenu::Root && id <= DBusMenu::Information; }
-
     // Answers the caller with an error for an entry that is not there.
     bool Known(int id) {
-        if (IsEntry(id))
+        if (DBusMenu::IsEntry(id))
             return true;
         FMenu->sendErrorReply(QDBusError::InvalidArgs,
                               QStringLiteral("No such menu entry: %1").arg(id));
@@ -260,9 +242,12 @@ private:
     DBusMenu* FMenu;
 };
 
-DBusMenu::DBusMenu(QObject* parent)
-    : QObject(parent),
-      FInformation(GermanUI ? QStringLiteral("Informationen …") : QStringLiteral("Information …")) {
+bool DBusMenu::IsEntry(int id) {
+    return std::find(std::begin(Entries), std::end(Entries), id) != std::end(Entries);
+}
+
+DBusMenu::DBusMenu(const QString& information, QObject* parent)
+    : QObject(parent), FInformation(information) {
     qDBusRegisterMetaType<DBusMenuLayout>();
     qDBusRegisterMetaType<DBusMenuProperties>();
     qDBusRegisterMetaType<DBusMenuPropertiesList>();
@@ -298,17 +283,68 @@ QVariantMap DBusMenu::Properties(int id, const QStringList& names) const {
 DBusMenuLayout DBusMenu::Layout(int id, int depth, const QStringList& names) const {
     DBusMenuLayout layout{id, Properties(id, names), {}};
     if (id == Root && depth != 0)
-        for (int child : {Text, Separator, Information})
-            layout.Children << Layout(child, depth - 1, names);
+        for (const Entry child : Entries)
+            if (child != Root)
+                layout.Children << Layout(child, depth < 0 ? -1 : depth - 1, names);
     return layout;
 }
 
+QList<DBusMenuProperties> DBusMenu::GroupProperties(const QList<int>& ids,
+                                                    const QStringList& names) const {
+    QList<DBusMenuProperties> found;
+    bool answered[std::size(Entries)] = {};
+    const auto add = [&](int id) {
+        const auto at = std::find(std::begin(Entries), std::end(Entries), id);
+        if (at == std::end(Entries) || std::exchange(answered[at - std::begin(Entries)], true))
+            return;
+        found << DBusMenuProperties{id, Properties(id, names)};
+    };
+    // No ids asks for every entry.
+    if (ids.isEmpty())
+        for (const Entry entry : Entries)
+            add(entry);
+    for (int id : ids)
+        add(id);
+    return found;
+}
+
+QList<int> DBusMenu::UnknownIds(const QList<int>& ids) {
+    QList<int> unknown;
+    for (int id : ids)
+        if (!IsEntry(id) && !unknown.contains(id)) {
+            unknown << id;
+            if (unknown.size() == MaxReportedIds)
+                break;
+        }
+    return unknown;
+}
+
 bool DBusMenu::Event(int id, const QString& name) {
-    if (id < Root || id > Information)
+    if (!IsEntry(id))
         return false;
     if (id == Information && name == QLatin1String("clicked"))
-        emit InformationChosen(QCursor::pos());
+        emit InformationChosen();
     return true;
+}
+
+QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events) {
+    bool handled[std::size(Entries)] = {};
+    QList<int> unknown;
+    for (const DBusMenuEvent& event : events) {
+        const auto at = std::find(std::begin(Entries), std::end(Entries), event.Id);
+        if (at != std::end(Entries)) {
+            if (!std::exchange(handled[at - std::begin(Entries)], true))
+                Event(event.Id, event.Name);
+        } else if (unknown.size() < MaxReportedIds && !unknown.contains(event.Id)) {
+            unknown << event.Id;
+        }
+    }
+    return unknown;
+}
+
+QString NamedInAnswer(const QString& name) {
+    constexpr qsizetype kMost = 64;
+    return name.size() <= kMost ? name : name.left(kMost) + QStringLiteral("…");
 }
 
 #include "DBusMenu.moc"

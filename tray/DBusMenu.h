@@ -8,6 +8,11 @@
 //
 // The layout never changes; the text of the first entry does, every minute,
 // and hosts hear of it through ItemsPropertiesUpdated.
+//
+// Any program of the session may call the menu, with lists as long as a
+// message holds. Every answer is bounded by what the menu holds, whatever
+// the request repeats or names: each entry is answered once, and of the ids
+// that name no entry only the first few are reported.
 
 #include <QDBusArgument>
 #include <QDBusContext>
@@ -61,30 +66,51 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuRemoved& 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event);
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event);
 
+// A name that a request gave, as an answer of ours quotes it: cut to a few
+// dozen characters, so that no answer grows with what a caller sends.
+QString NamedInAnswer(const QString& name);
+
 // The context of a call is the adaptor's parent's: Qt looks for it there.
 class DBusMenu : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
-    // The entries' ids.
+    // The entries' ids; Entries lists them in the menu's order, the root
+    // first, which holds the others.
     enum Entry { Root = 0, Text = 1, Separator = 2, Information = 3 };
+    static constexpr Entry Entries[] = {Root, Text, Separator, Information};
+    static bool IsEntry(int id);
 
-    // The entry texts follow GermanUI as it is when the menu is made.
-    explicit DBusMenu(QObject* parent);
+    // `information` is the text of the entry that opens the dialog.
+    DBusMenu(const QString& information, QObject* parent);
 
     // The first entry's text; hosts hear of a change.
     void SetText(const QString& text);
 
-    // The entries below `id`, `depth` levels deep (-1: all), with the
-    // named properties (none named: all).
+    // How many ids that name no entry an answer reports at most.
+    static constexpr int MaxReportedIds = 16;
+
+    // The entries below `id`, `depth` levels deep (any negative depth: all),
+    // with the named properties (none named: all).
     DBusMenuLayout Layout(int id, int depth, const QStringList& names) const;
     // An entry's properties, or an empty map for an entry that is not there.
     QVariantMap Properties(int id, const QStringList& names = {}) const;
+    // The named properties of the entries among `ids`, each entry once, in
+    // the order first named (no ids: every entry); ids that name no entry
+    // are left out.
+    QList<DBusMenuProperties> GroupProperties(const QList<int>& ids,
+                                              const QStringList& names) const;
+    // The ids among `ids` that name no entry, each once, at most
+    // MaxReportedIds of them.
+    static QList<int> UnknownIds(const QList<int>& ids);
     // A host's event on an entry; false for an entry that is not there.
     bool Event(int id, const QString& name);
+    // A host's events: the first one on each entry counts. Returns the ids
+    // that name no entry, as UnknownIds does.
+    QList<int> EventGroup(const QList<DBusMenuEvent>& events);
 
 signals:
-    // The information entry was chosen, at this pointer position.
-    void InformationChosen(QPoint position);
+    // The information entry was chosen.
+    void InformationChosen();
 
 private:
     friend class DBusMenuAdaptor;

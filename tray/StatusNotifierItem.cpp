@@ -8,7 +8,6 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QtEndian>
@@ -17,8 +16,6 @@
 #include <utility>
 
 namespace {
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kBusService = QStringLiteral("org.freedesktop.DBus");
@@ -27,46 +24,73 @@ const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 constexpr uint kDoNotQueue = 4;
 constexpr uint kPrimaryOwner = 1;
 constexpr uint kAlreadyOwner = 4;
+// An activation token longer than this is taken as none.
+constexpr qsizetype kMostTokenLength = 1024;
 
-// The item's interface as the bus describes it. Menu is left out: the
-// property is there only for the hosts that need it.
-const char kIntrospection[] =
-    "  <interface name=\"org.kde.StatusNotifierItem\">\n"
-    "    <property name=\"Category\" type=\"s\" access=\"read\"/>\n"
-    "    <property name=\"Id\" type=\"s\" access=\"read\"/>\n"
-    "    <property name=\"Title\" type=\"s\" access=\"read\"/>\n"
-    "    <property name=\"Status\" type=\"s\" access=\"read\"/>\n"
-    "    <property name=\"WindowId\" type=\"i\" access=\"read\"/>\n"
-    "    <property name=\"IconName\" type=\"s\" access=\"read\"/>\n"
-    "    <property name=\"IconPixmap\" type=\"a(iiay)\" access=\"read\"/>\n"
-    "    <property name=\"ToolTip\" type=\"(sa(iiay)ss)\" access=\"read\"/>\n"
-    "    <property name=\"ItemIsMenu\" type=\"b\" access=\"read\"/>\n"
-    "    <method name=\"ContextMenu\">\n"
-    "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
-    "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
-    "    </method>\n"
-    "    <method name=\"Activate\">\n"
-    "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
-    "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
-    "    </method>\n"
-    "    <method name=\"SecondaryActivate\">\n"
-    "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
-    "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
-    "    </method>\n"
-    "    <method name=\"Scroll\">\n"
-    "      <arg name=\"delta\" type=\"i\" direction=\"in\"/>\n"
-    "      <arg name=\"orientation\" type=\"s\" direction=\"in\"/>\n"
-    "    </method>\n"
-    "    <method name=\"ProvideXdgActivationToken\">\n"
-    "      <arg name=\"token\" type=\"s\" direction=\"in\"/>\n"
-    "    </method>\n"
-    "    <signal name=\"NewTitle\"/>\n"
-    "    <signal name=\"NewIcon\"/>\n"
-    "    <signal name=\"NewToolTip\"/>\n"
-    "    <signal name=\"NewStatus\">\n"
-    "      <arg name=\"status\" type=\"s\"/>\n"
-    "    </signal>\n"
-    "  </interface>\n";
+// The item's interface as the bus describes it, the whole of the
+// StatusNotifierItem interface; Menu only while the item carries one, since
+// a menu path makes hosts show a menu instead of reporting the clicks. The
+// pictures and the tooltip carry the type names that Qt-based hosts know
+// them by (KDE's), so that a proxy built from this reads them.
+QString Introspection(bool menu) {
+    QString xml = QStringLiteral(
+        "  <interface name=\"org.kde.StatusNotifierItem\">\n"
+        "    <property name=\"Category\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"Id\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"Title\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"Status\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"WindowId\" type=\"i\" access=\"read\"/>\n"
+        "    <property name=\"IconThemePath\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"IconName\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"IconPixmap\" type=\"a(iiay)\" access=\"read\">\n"
+        "      <annotation name=\"org.qtproject.QtDBus.QtTypeName\" value=\"KDbusImageVector\"/>\n"
+        "    </property>\n"
+        "    <property name=\"OverlayIconName\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"OverlayIconPixmap\" type=\"a(iiay)\" access=\"read\">\n"
+        "      <annotation name=\"org.qtproject.QtDBus.QtTypeName\" value=\"KDbusImageVector\"/>\n"
+        "    </property>\n"
+        "    <property name=\"AttentionIconName\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"AttentionIconPixmap\" type=\"a(iiay)\" access=\"read\">\n"
+        "      <annotation name=\"org.qtproject.QtDBus.QtTypeName\" value=\"KDbusImageVector\"/>\n"
+        "    </property>\n"
+        "    <property name=\"AttentionMovieName\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"ToolTip\" type=\"(sa(iiay)ss)\" access=\"read\">\n"
+        "      <annotation name=\"org.qtproject.QtDBus.QtTypeName\" "
+        "value=\"KDbusToolTipStruct\"/>\n"
+        "    </property>\n"
+        "    <property name=\"ItemIsMenu\" type=\"b\" access=\"read\"/>\n");
+    if (menu)
+        xml += QStringLiteral("    <property name=\"Menu\" type=\"o\" access=\"read\"/>\n");
+    xml += QStringLiteral("    <method name=\"ContextMenu\">\n"
+                          "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+                          "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+                          "    </method>\n"
+                          "    <method name=\"Activate\">\n"
+                          "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+                          "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+                          "    </method>\n"
+                          "    <method name=\"SecondaryActivate\">\n"
+                          "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+                          "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+                          "    </method>\n"
+                          "    <method name=\"Scroll\">\n"
+                          "      <arg name=\"delta\" type=\"i\" direction=\"in\"/>\n"
+                          "      <arg name=\"orientation\" type=\"s\" direction=\"in\"/>\n"
+                          "    </method>\n"
+                          "    <method name=\"ProvideXdgActivationToken\">\n"
+                          "      <arg name=\"token\" type=\"s\" direction=\"in\"/>\n"
+                          "    </method>\n"
+                          "    <signal name=\"NewTitle\"/>\n"
+                          "    <signal name=\"NewIcon\"/>\n"
+                          "    <signal name=\"NewAttentionIcon\"/>\n"
+                          "    <signal name=\"NewOverlayIcon\"/>\n"
+                          "    <signal name=\"NewToolTip\"/>\n"
+                          "    <signal name=\"NewStatus\">\n"
+                          "      <arg name=\"status\" type=\"s\"/>\n"
+                          "    </signal>\n"
+                          "  </interface>\n");
+    return xml;
+}
 
 // One item per clock; the number keeps two apart in one process (tests).
 int NextInstance() {
@@ -133,187 +157,170 @@ bool NamesItem(const QString& watcherItem, const QStringList& busNames) {
     return !name.isEmpty() && busNames.contains(name);
 }
 
-// The item on the bus. It answers the host's property reads and calls by
-// hand rather than through an adaptor, because the Menu property is there
-// for some watchers and absent for others.
+// The item on the bus: the answers come from StatusNotifierItem::Answer.
 class StatusNotifierItemObject : public QDBusVirtualObject {
 public:
     explicit StatusNotifierItemObject(StatusNotifierItem* item)
         : QDBusVirtualObject(item), FItem(item) {}
 
-    QString introspect(const QString&) const override { return QLatin1String(kIntrospection); }
+    QString introspect(const QString&) const override { return Introspection(FItem->HasMenu()); }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.type() != QDBusMessage::MethodCallMessage)
+        SniCallAnswer answer = FItem->Answer(message);
+        if (!answer.Handled)
             return false;
-        if (message.interface() == kPropertiesInterface)
-            return Properties(message, connection);
-        if (message.interface() == kItemInterface || message.interface().isEmpty())
-            return Method(message, connection);
-        // Introspection and the rest: Qt answers.
-        return false;
+        // The answer goes out before the program acts on the call, so that
+        // whatever the call opens never keeps the host waiting.
+        if (message.isReplyRequired())
+            connection.send(answer.Reply);
+        FItem->Carry(answer);
+        return true;
     }
 
 private:
-    static void Answer(const QDBusConnection& connection, const QDBusMessage& call,
-                       const QDBusMessage& answer) {
-        if (call.isReplyRequired())
-            connection.send(answer);
-    }
-
-    QVariantMap AllProperties() const {
-        QVariantMap all{
-            {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
-            {QStringLiteral("Id"), QStringLiteral("pendalo")},
-            {QStringLiteral("Title"), QStringLiteral("Pendalo")},
-            {QStringLiteral("Status"), QStringLiteral("Active")},
-            {QStringLiteral("WindowId"), 0},
-            // Empty, so that hosts draw the pixmap.
-            {QStringLiteral("IconName"), QString()},
-            {QStringLiteral("IconPixmap"), QVariant::fromValue(SniPixmapList{FItem->Pixmap()})},
-            {QStringLiteral("ToolTip"),
-             QVariant::fromValue(SniToolTip{QString(), {}, FItem->ToolTipTitle(), QString()})},
-            {QStringLiteral("ItemIsMenu"), false},
-        };
-        if (FItem->OffersMenu())
-            all.insert(QStringLiteral("Menu"),
-                       QVariant::fromValue(QDBusObjectPath(StatusNotifierItem::MenuPath)));
-        return all;
-    }
-
-    bool Properties(const QDBusMessage& message, const QDBusConnection& connection) {
-        const QVariantList arguments = message.arguments();
-        const QString member = message.member();
-        const QString interface = arguments.value(0).toString();
-        if (interface != kItemInterface &&
-            !(member == QLatin1String("GetAll") && interface.isEmpty())) {
-            Answer(connection, message,
-                   message.createErrorReply(QDBusError::UnknownInterface,
-                                            QStringLiteral("No such interface: ") + interface));
-            return true;
-        }
-        if (member == QLatin1String("GetAll") && message.signature() == QLatin1String("s")) {
-            FItem->PictureRead();
-            Answer(connection, message, message.createReply(QVariant(AllProperties())));
-        } else if (member == QLatin1String("Get") && message.signature() == QLatin1String("ss")) {
-            const QString name = arguments.value(1).toString();
-            const QVariantMap all = AllProperties();
-            const auto found = all.constFind(name);
-            if (found == all.constEnd()) {
-                Answer(connection, message,
-                       message.createErrorReply(QDBusError::UnknownProperty,
-                                                QStringLiteral("No such property: ") + name));
-                return true;
-            }
-            if (name == QLatin1String("IconPixmap"))
-                FItem->PictureRead();
-            Answer(connection, message,
-                   message.createReply(QVariant::fromValue(QDBusVariant(*found))));
-        } else if (member == QLatin1String("Set")) {
-            Answer(connection, message,
-                   message.createErrorReply(QDBusError::PropertyReadOnly,
-                                            QStringLiteral("The item's properties are read-only")));
-        } else {
-            Answer(connection, message,
-                   message.createErrorReply(QDBusError::UnknownMethod,
-                                            QStringLiteral("No such method: ") + member));
-        }
-        return true;
-    }
-
-    bool Method(const QDBusMessage& message, const QDBusConnection& connection) {
-        const QString member = message.member();
-        const QString signature = message.signature();
-        const QVariantList arguments = message.arguments();
-        const QPoint position(arguments.value(0).toInt(), arguments.value(1).toInt());
-        // The answer goes out before the program acts on the call, so that
-        // whatever the call opens never keeps the host waiting.
-        const auto done = [&] { Answer(connection, message, message.createReply()); };
-        if ((member == QLatin1String("Activate") || member == QLatin1String("ContextMenu") ||
-             member == QLatin1String("SecondaryActivate")) &&
-            signature == QLatin1String("ii")) {
-            done();
-            if (member == QLatin1String("Activate"))
-                emit FItem->Activated(position);
-            else if (member == QLatin1String("ContextMenu"))
-                emit FItem->ContextMenuRequested(position);
-            else
-                // The middle button does nothing, as over an XEmbed icon;
-                // a token handed over for it goes unused.
-                FItem->FActivationToken.clear();
-        } else if (member == QLatin1String("Scroll") && signature == QLatin1String("is")) {
-            done();
-        } else if (member == QLatin1String("ProvideXdgActivationToken") &&
-                   signature == QLatin1String("s")) {
-            FItem->FActivationToken = arguments.value(0).toString();
-            done();
-        } else if (member == QLatin1String("Introspect") && message.interface().isEmpty()) {
-            return false;
-        } else {
-            Answer(connection, message,
-                   message.createErrorReply(
-                       QDBusError::UnknownMethod,
-                       QStringLiteral("No such method: %1(%2)").arg(member, signature)));
-        }
-        return true;
-    }
-
     StatusNotifierItem* FItem;
 };
 
-StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, QObject* parent,
-                                       int callTimeoutMs)
+QVariantMap StatusNotifierItem::AllProperties() const {
+    const QString none;
+    const auto noPictures = QVariant::fromValue(SniPixmapList{});
+    QVariantMap all{
+        {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
+        {QStringLiteral("Id"), QStringLiteral("pendalo")},
+        {QStringLiteral("Title"), QStringLiteral("Pendalo")},
+        {QStringLiteral("Status"), QStringLiteral("Active")},
+        {QStringLiteral("WindowId"), 0},
+        {QStringLiteral("IconThemePath"), none},
+        // Empty, so that hosts draw the pixmap.
+        {QStringLiteral("IconName"), none},
+        {QStringLiteral("IconPixmap"), QVariant::fromValue(SniPixmapList{FPixmap})},
+        {QStringLiteral("OverlayIconName"), none},
+        {QStringLiteral("OverlayIconPixmap"), noPictures},
+        {QStringLiteral("AttentionIconName"), none},
+        {QStringLiteral("AttentionIconPixmap"), noPictures},
+        {QStringLiteral("AttentionMovieName"), none},
+        {QStringLiteral("ToolTip"),
+         QVariant::fromValue(SniToolTip{QString(), {}, FToolTipTitle, QString()})},
+        {QStringLiteral("ItemIsMenu"), false},
+    };
+    if (FMenu)
+        all.insert(QStringLiteral("Menu"), QVariant::fromValue(QDBusObjectPath(MenuPath)));
+    return all;
+}
+
+SniCallAnswer StatusNotifierItem::Answer(const QDBusMessage& call) {
+    SniCallAnswer answer;
+    const QString interface = call.interface();
+    if (call.type() != QDBusMessage::MethodCallMessage ||
+        (interface != kPropertiesInterface && interface != kItemInterface &&
+         !interface.isEmpty())) {
+        // Introspection and the rest: Qt answers.
+        answer.Handled = false;
+        return answer;
+    }
+    const QString member = call.member();
+    const QString signature = call.signature();
+    const QVariantList arguments = call.arguments();
+    const auto error = [&](QDBusError::ErrorType type, const QString& text) {
+        answer.Reply = call.createErrorReply(type, text);
+        return answer;
+    };
+
+    if (interface == kPropertiesInterface) {
+        const QString of = arguments.value(0).toString();
+        if (of != kItemInterface && !(member == QLatin1String("GetAll") && of.isEmpty()))
+            return error(QDBusError::UnknownInterface,
+                         QStringLiteral("No such interface: ") + NamedInAnswer(of));
+        if (member == QLatin1String("GetAll") && signature == QLatin1String("s")) {
+            answer.Next = SniCallAnswer::Then::PictureRead;
+            answer.Reply = call.createReply(QVariant(AllProperties()));
+            return answer;
+        }
+        if (member == QLatin1String("Get") && signature == QLatin1String("ss")) {
+            const QString name = arguments.value(1).toString();
+            const QVariantMap all = AllProperties();
+            const auto found = all.constFind(name);
+            if (found == all.constEnd())
+                return error(QDBusError::UnknownProperty,
+                             QStringLiteral("No such property: ") + NamedInAnswer(name));
+            if (name == QLatin1String("IconPixmap"))
+                answer.Next = SniCallAnswer::Then::PictureRead;
+            answer.Reply = call.createReply(QVariant::fromValue(QDBusVariant(*found)));
+            return answer;
+        }
+        if (member == QLatin1String("Set"))
+            return error(QDBusError::PropertyReadOnly,
+                         QStringLiteral("The item's properties are read-only"));
+        return error(QDBusError::UnknownMethod,
+                     QStringLiteral("No such method: ") + NamedInAnswer(member));
+    }
+
+    if (member == QLatin1String("Introspect") && interface.isEmpty()) {
+        answer.Handled = false;
+        return answer;
+    }
+    const bool click = member == QLatin1String("Activate") ||
+                       member == QLatin1String("ContextMenu") ||
+                       member == QLatin1String("SecondaryActivate");
+    if (click && signature == QLatin1String("ii")) {
+        answer.Reply = call.createReply();
+        answer.Position = QPoint(arguments.value(0).toInt(), arguments.value(1).toInt());
+        // The middle button does nothing, as over an XEmbed icon; a token
+        // handed over for it goes unused.
+        answer.ActivationToken = TakeActivationToken();
+        if (member == QLatin1String("Activate"))
+            answer.Next = SniCallAnswer::Then::Activated;
+        else if (member == QLatin1String("ContextMenu"))
+            answer.Next = SniCallAnswer::Then::ContextMenu;
+        return answer;
+    }
+    if (member == QLatin1String("Scroll") && signature == QLatin1String("is")) {
+        answer.Reply = call.createReply();
+        return answer;
+    }
+    if (member == QLatin1String("ProvideXdgActivationToken") && signature == QLatin1String("s")) {
+        // Tokens are short; a longer one is no token of the compositor's.
+        const QString token = arguments.value(0).toString();
+        FActivationToken = token.size() <= kMostTokenLength ? token : QString();
+        answer.Reply = call.createReply();
+        return answer;
+    }
+    return error(QDBusError::UnknownMethod,
+                 QStringLiteral("No such method: %1(%2)").arg(NamedInAnswer(member), signature));
+}
+
+void StatusNotifierItem::Carry(const SniCallAnswer& answer) {
+    switch (answer.Next) {
+    case SniCallAnswer::Then::Nothing:
+        break;
+    case SniCallAnswer::Then::Activated:
+        emit Activated(answer.Position, answer.ActivationToken);
+        break;
+    case SniCallAnswer::Then::ContextMenu:
+        emit ContextMenuRequested(answer.Position, answer.ActivationToken);
+        break;
+    case SniCallAnswer::Then::PictureRead:
+        emit PictureRead();
+        break;
+    }
+}
+
+StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, const QString& information,
+                                       QObject* parent, int callTimeoutMs)
     : QObject(parent), FBus(bus), FCallTimeoutMs(callTimeoutMs),
       FServiceName(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                        .arg(QCoreApplication::applicationPid())
                        .arg(NextInstance())),
-      FObject(new StatusNotifierItemObject(this)), FMenu(new DBusMenu(this)) {
+      FObject(new StatusNotifierItemObject(this)), FMenuObject(new DBusMenu(information, this)) {
     qDBusRegisterMetaType<SniPixmap>();
     qDBusRegisterMetaType<SniPixmapList>();
     qDBusRegisterMetaType<SniToolTip>();
     // The menu's entry does what a click on the icon does elsewhere.
-    connect(FMenu, &DBusMenu::InformationChosen, this, &StatusNotifierItem::Activated);
+    connect(FMenuObject, &DBusMenu::InformationChosen, this,
+            [this] { emit Activated(QPoint(), TakeActivationToken()); });
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-    Stop();
-}
-
-void StatusNotifierItem::Start() {
-    if (FOwnerKnown)
-        return;
-    // The bus says when the watcher's name changes hands; until then
-    // nothing runs.
-    auto* watch = new QDBusServiceWatcher(kWatcherService, FBus,
-                                          QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watch, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& owner) {
-                WatcherOwnerChanged(owner);
-            });
-    // A watcher that drops an item says so; which items it means, and from
-    // which owner it comes, is looked at when it arrives.
-    FBus.connect(QString(), kWatcherPath, kWatcherService,
-                 QStringLiteral("StatusNotifierItemUnregistered"), this,
-                 SLOT(WatcherUnregisteredItem(QDBusMessage)));
-
-    // Whether one is there now. An error (no owner, or no answer in time)
-    // counts as none. Qt may hand over this answer after a change signal
-    // that the bus sent later; a change signal is never older than it, so
-    // the answer counts only while no change has come.
-    QDBusMessage ask = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
-                                                      QStringLiteral("GetNameOwner"));
-    ask << kWatcherService;
-    auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(ask, FCallTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                const QDBusPendingReply<QString> reply = *call;
-                if (!FOwnerKnown)
-                    WatcherOwnerChanged(reply.isError() ? QString() : reply.value());
-            });
-}
-
-void StatusNotifierItem::Stop() {
     SetOffered(false);
 }
 
@@ -321,37 +328,61 @@ void StatusNotifierItem::SetOffered(bool offered) {
     if (offered == FOffered)
         return;
     FOffered = offered;
-    ++FGeneration;
-    FRegistered = false;
-    FDropSuspected = false;
-    FIconReadPending = false;
     if (offered) {
         Export();
         // A host that still holds the item from before, hidden, shows it again.
         SendSignal(QStringLiteral("NewStatus"), {QStringLiteral("Active")});
         UpdateName();
-        Register();
         return;
     }
     // Hosts drop an item whose name goes. One that holds the item by the
     // connection's name is told that it may hide it, and finds it gone when
     // it next looks.
-    if (OffersMenu())
+    if (FName == ItemName::Connection)
         SendSignal(QStringLiteral("NewStatus"), {QStringLiteral("Passive")});
     UpdateName();
     FActivationToken.clear();
     Unexport();
 }
 
+void StatusNotifierItem::SetMenu(bool menu) {
+    FMenu = menu;
+}
+
+void StatusNotifierItem::SetName(ItemName name) {
+    FName = name;
+    UpdateName();
+}
+
 void StatusNotifierItem::UpdateName() {
-    // The name is held while the item is offered to a watcher that has not
-    // shown it needs a menu. GNOME's extension, the one that does, drops an
-    // item registered under a well-known name when the name's owner comes
-    // in late (its own race), so there the item goes by the connection's
-    // name, as libappindicator's items do.
-    const bool wanted = FOffered && FExported && !OffersMenu();
+    // The well-known name is held while the item is offered under it.
+    const bool wanted = FOffered && FExported && FName == ItemName::WellKnown;
     if (wanted && !FNameOwned && !FNamePending) {
-        RequestName();
+        FNamePending = true;
+        QDBusMessage request = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
+                                                              QStringLiteral("RequestName"));
+        request << FServiceName << kDoNotQueue;
+        auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(request, FCallTimeoutMs), this);
+        connect(pending, &QDBusPendingCallWatcher::finished, this,
+                [this](QDBusPendingCallWatcher* call) {
+                    call->deleteLater();
+                    // Released since (and perhaps asked for anew, which the
+                    // bus answers the same way, in order).
+                    if (!FNamePending)
+                        return;
+                    const QDBusPendingReply<uint> reply = *call;
+                    FNamePending = false;
+                    FNameOwned = !reply.isError() &&
+                                 (reply.value() == kPrimaryOwner || reply.value() == kAlreadyOwner);
+                    if (!FNameOwned)
+                        std::fprintf(stderr,
+                                     "pendalo: cannot take the bus name %s (%s); the tray icon "
+                                     "goes by the connection's own name.\n",
+                                     qPrintable(FServiceName),
+                                     reply.isError() ? qPrintable(reply.error().message())
+                                                     : "taken by another program");
+                    emit NameAnswered(FNameOwned);
+                });
     } else if (!wanted && (FNameOwned || FNamePending)) {
         // A release queues behind a request still under way, so the bus
         // handles both in order.
@@ -368,7 +399,7 @@ void StatusNotifierItem::Export() {
     if (FExported)
         return;
     FExported = FBus.registerVirtualObject(ItemPath, FObject) &&
-                FBus.registerObject(MenuPath, FMenu, QDBusConnection::ExportAdaptors);
+                FBus.registerObject(MenuPath, FMenuObject, QDBusConnection::ExportAdaptors);
     if (!FExported) {
         std::fprintf(stderr, "pendalo: cannot offer the tray icon on the session bus: %s\n",
                      qPrintable(FBus.lastError().message()));
@@ -382,159 +413,6 @@ void StatusNotifierItem::Unexport() {
         FBus.unregisterObject(MenuPath);
     }
     FExported = false;
-}
-
-void StatusNotifierItem::RequestName() {
-    FNamePending = true;
-    QDBusMessage request = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
-                                                          QStringLiteral("RequestName"));
-    request << FServiceName << kDoNotQueue;
-    auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(request, FCallTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                // Released since (and perhaps asked for anew, which the bus
-                // answers the same way, in order).
-                if (!FNamePending)
-                    return;
-                const QDBusPendingReply<uint> reply = *call;
-                FNamePending = false;
-                FNameOwned = !reply.isError() &&
-                             (reply.value() == kPrimaryOwner || reply.value() == kAlreadyOwner);
-                if (!FNameOwned)
-                    std::fprintf(stderr,
-                                 "pendalo: cannot take the bus name %s (%s); the tray icon goes "
-                                 "by the connection's own name.\n",
-                                 qPrintable(FServiceName),
-                                 reply.isError() ? qPrintable(reply.error().message())
-                                                 : "taken by another program");
-                Register();
-            });
-}
-
-void StatusNotifierItem::WatcherOwnerChanged(const QString& owner) {
-    const bool first = !FOwnerKnown;
-    FOwnerKnown = true;
-    if (owner == FWatcherOwner && !first)
-        return;
-    FWatcherOwner = owner;
-    ++FGeneration;
-    FRegistered = false;
-    FDropSuspected = false;
-    FIconReadPending = false;
-    // A new owner gets another chance.
-    FGaveUpOn.clear();
-    // The program hears of the change first, so that it can withdraw the
-    // item before it goes to this watcher.
-    emit WatcherChanged(WatcherPresent());
-    UpdateName();
-    Register();
-}
-
-void StatusNotifierItem::Register() {
-    if (!FOffered || !FExported || FNamePending || !WatcherPresent() || FWatcherOwner == FGaveUpOn)
-        return;
-    const quint64 generation = ++FGeneration;
-    FRegistered = false;
-    FDropSuspected = false;
-    FIconReadPending = true;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kWatcherService,
-                                       QStringLiteral("RegisterStatusNotifierItem"));
-    // The watcher finds the item at /StatusNotifierItem under this name and
-    // drops it when the name goes.
-    call << (FNameOwned ? FServiceName : FBus.baseService());
-    auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(call, FCallTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this, generation](QDBusPendingCallWatcher* answer) {
-                answer->deleteLater();
-                // An answer to an older registration counts no more.
-                if (generation != FGeneration)
-                    return;
-                if (answer->isError()) {
-                    FIconReadPending = false;
-                    std::fprintf(stderr,
-                                 "pendalo: the tray's StatusNotifierWatcher did not take the "
-                                 "icon (%s); waiting for it to start again.\n",
-                                 qPrintable(answer->error().message()));
-                    return;
-                }
-                FRegistered = true;
-                emit Registered();
-                if (FDropSuspected && generation == FGeneration)
-                    CheckDropped();
-            });
-}
-
-void StatusNotifierItem::WatcherUnregisteredItem(const QDBusMessage& message) {
-    if (!FOffered || message.service() != FWatcherOwner ||
-        !NamesItem(message.arguments().value(0).toString(), BusNames()))
-        return;
-    if (FRegistered)
-        CheckDropped();
-    else
-        // Looked into when the watcher has answered the registration.
-        FDropSuspected = true;
-}
-
-void StatusNotifierItem::CheckDropped() {
-    FDropSuspected = false;
-    // A watcher also names the items it had when it ends, and a name that
-    // the item released before may be named late. So the watcher is asked
-    // which items it holds now: once it has answered, it has handled
-    // everything the item sent before, and an answer without the item is a
-    // drop. A watcher that has gone answers with an error instead.
-    QDBusMessage ask = QDBusMessage::createMethodCall(FWatcherOwner, kWatcherPath,
-                                                      kPropertiesInterface, QStringLiteral("Get"));
-    ask << kWatcherService << QStringLiteral("RegisteredStatusNotifierItems");
-    const quint64 generation = FGeneration;
-    auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(ask, FCallTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this, generation](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                const QDBusPendingReply<QDBusVariant> reply = *call;
-                if (generation != FGeneration || reply.isError())
-                    return;
-                const QStringList items = reply.value().variant().toStringList();
-                const QStringList names = BusNames();
-                for (const QString& item : items)
-                    if (NamesItem(item, names))
-                        return;
-                ItemDropped();
-            });
-}
-
-void StatusNotifierItem::ItemDropped() {
-    ++FGeneration;
-    FRegistered = false;
-    FIconReadPending = false;
-    if (!FMenuOwners.contains(FWatcherOwner)) {
-        // A host that needs a menu: offered again at once, now with one.
-        FMenuOwners.insert(FWatcherOwner);
-        UpdateName();
-        Register();
-        return;
-    }
-    FGaveUpOn = FWatcherOwner;
-    emit Dropped();
-}
-
-void StatusNotifierItem::PictureRead() {
-    if (!FIconReadPending)
-        return;
-    FIconReadPending = false;
-    emit IconRead();
-}
-
-QStringList StatusNotifierItem::BusNames() const {
-    QStringList names{FBus.baseService()};
-    if (FNameOwned)
-        names << FServiceName;
-    return names;
-}
-
-bool StatusNotifierItem::OffersMenu() const {
-    return WatcherPresent() && FMenuOwners.contains(FWatcherOwner);
 }
 
 QString StatusNotifierItem::TakeActivationToken() {
@@ -562,5 +440,5 @@ void StatusNotifierItem::SetToolTipTitle(const QString& title) {
         return;
     FToolTipTitle = title;
     SendSignal(QStringLiteral("NewToolTip"));
-    FMenu->SetText(title);
+    FMenuObject->SetText(title);
 }

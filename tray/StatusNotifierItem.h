@@ -4,39 +4,24 @@
 // extension speak. The panel (the host) draws the icon from our pixels,
 // shows its own tooltip with our text and reports clicks as method calls.
 //
-// The item lives at /StatusNotifierItem on the given bus connection, under a
-// well-known name of its own (org.kde.StatusNotifierItem-<pid>-<n>), and is
-// there only while it is offered: then it registers with
-// org.kde.StatusNotifierWatcher, now and whenever that name gets a new
-// owner (a panel that starts later or restarts). Withdrawn, it releases its
-// name, which makes every host drop it, and leaves the bus. The watcher's
-// name is followed through the bus's owner-change signal, so nothing runs
-// while nothing changes; every call to the watcher is asynchronous with a
-// time-out, so a watcher that refuses or hangs never blocks the clock.
-//
-// The menu (DBusMenu.h) is learnt from the host. The item says it is no menu and is first
-// offered without a Menu property, so that hosts call Activate for the left
-// button and ContextMenu for the right one; a menu path, even one that leads
-// nowhere, makes them show a menu instead. A host that needs a menu (GNOME's
-// extension) drops such an item about a second after taking it: a watcher
-// that unregisters the item while it is still offered gets it again at once
-// with a Menu property, and keeps getting it for as long as the same bus
-// connection owns the watcher's name. Such a watcher gets the item under the
-// connection's own name instead of the well-known one, which GNOME's
-// extension mishandles; withdrawn from it, the item first says it may be
-// hidden (Status Passive). A watcher that drops the item even with a menu
-// has not shown it: the item says so (Dropped) and waits for another owner.
+// This is the endpoint only: it publishes the item at /StatusNotifierItem
+// (and its menu, DBusMenu.h, at /MenuBar) on the given bus connection while
+// it is offered, goes by the bus name it is told, and reports what hosts do
+// with it. Whom it registers with, and when, is the tray icon's business
+// (TTrayIcon.h, WatcherLink.h); so is whether it carries a menu: a menu
+// path, even one that leads nowhere, makes hosts show a menu instead of
+// calling Activate for the left button and ContextMenu for the right one.
+
+#include "tray/TrayChoice.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPoint>
-#include <QSet>
 #include <QString>
-
-class QDBusMessage;
 
 // One picture of an item, as the protocol carries it: width, height and
 // ARGB32 pixels in network byte order (D-Bus signature (iiay)).
@@ -81,6 +66,18 @@ SniAddress ItemAddress(const QString& watcherItem);
 // with one of `busNames`.
 bool NamesItem(const QString& watcherItem, const QStringList& busNames);
 
+// A host's call on the item, answered: the reply to send (an error
+// included), and what the call asks of the program once the reply is out.
+struct SniCallAnswer {
+    // False where Qt answers (introspection).
+    bool Handled = true;
+    QDBusMessage Reply;
+    enum class Then { Nothing, Activated, ContextMenu, PictureRead };
+    Then Next = Then::Nothing;
+    QPoint Position;
+    QString ActivationToken;
+};
+
 class StatusNotifierItem : public QObject {
     Q_OBJECT
 public:
@@ -89,22 +86,32 @@ public:
     // Where the Menu property points, for the hosts that get one.
     static inline const QString MenuPath = QStringLiteral("/MenuBar");
 
-    StatusNotifierItem(const QDBusConnection& bus, QObject* parent,
+    // `information` is the text of the menu's entry that opens the dialog.
+    StatusNotifierItem(const QDBusConnection& bus, const QString& information, QObject* parent,
                        int callTimeoutMs = DefaultCallTimeoutMs);
     ~StatusNotifierItem() override;
 
-    // Starts following the watcher's name; the first WatcherChanged answers
-    // whether a watcher is there now.
-    void Start();
-    // Withdraws the item for good (at the end of the program).
-    void Stop();
-
-    // Whether the item is offered to the watcher. Offered, it takes its
-    // name and registers, now and again whenever a watcher appears or
-    // changes owner; withdrawn, it releases its name and stays quiet.
-    // Not offered until told.
+    // Whether the item is on the bus. Offered, it is exported and says it is
+    // active (a host that still holds it from before shows it again);
+    // withdrawn, it leaves the bus and releases its name, which makes every
+    // host drop it, and a host that holds it by the connection's name is
+    // told first that it may hide it (Status Passive). Not offered until
+    // told.
     void SetOffered(bool offered);
     bool IsOffered() const { return FOffered; }
+    // Whether the item carries its Menu property.
+    void SetMenu(bool menu);
+    bool HasMenu() const { return FMenu; }
+    // The bus name the item goes by while offered: its well-known name
+    // org.kde.StatusNotifierItem-<pid>-<n>, taken from the bus, or the
+    // connection's own.
+    void SetName(ItemName name);
+    // No answer of the bus to a request for the name is awaited.
+    bool NameSettled() const { return !FNamePending; }
+    // The name a watcher is to know the item by now.
+    QString BusName() const { return FNameOwned ? FServiceName : FBus.baseService(); }
+    // The well-known name.
+    const QString& ServiceName() const { return FServiceName; }
 
     // The picture, and the title of the host's tooltip, which is also the
     // first entry of the menu. Hosts hear of a change (NewIcon, NewToolTip,
@@ -112,82 +119,50 @@ public:
     void SetIcon(const QImage& picture);
     void SetToolTipTitle(const QString& title);
 
-    bool WatcherPresent() const { return !FWatcherOwner.isEmpty(); }
-    // The unique bus name of the watcher's owner; empty while there is none.
-    QString WatcherOwner() const { return FWatcherOwner; }
-    // True once the current watcher has accepted the item.
-    bool IsRegistered() const { return FRegistered; }
-    // Whether the item offers the current watcher a menu.
-    bool OffersMenu() const;
-    // The well-known name the item registers under.
-    const QString& ServiceName() const { return FServiceName; }
-
-    // The activation token that the host handed over before its last click
-    // (ProvideXdgActivationToken), for the window that click opens; empty
-    // when none came. Taking it clears it: a token is good for one window.
-    QString TakeActivationToken();
-
     const SniPixmap& Pixmap() const { return FPixmap; }
     const QString& ToolTipTitle() const { return FToolTipTitle; }
 
-signals:
-    // The watcher's name got an owner (true) or lost it (false); the first
-    // one after Start answers whether a watcher is there now.
-    void WatcherChanged(bool present);
-    // The current watcher accepted the item.
-    void Registered();
-    // A bus peer read the item's picture since the item last registered
-    // with the current watcher: something draws it. Once per registration.
-    void IconRead();
-    // The current watcher dropped the item although it was offered with a
-    // menu. The item tries no more with that owner.
-    void Dropped();
-    // The host's primary action (left button, or the menu's entry) and
-    // context request (right button), with the position the host passed.
-    void Activated(QPoint position);
-    void ContextMenuRequested(QPoint position);
+    // The answer to a host's call on /StatusNotifierItem, without a bus:
+    // every property of the interface, the clicks, the token. No answer
+    // grows with the size of the call. The object on the bus sends it and
+    // then carries it out.
+    SniCallAnswer Answer(const QDBusMessage& call);
+    void Carry(const SniCallAnswer& answer);
+    QVariantMap AllProperties() const;
 
-private slots:
-    void WatcherUnregisteredItem(const QDBusMessage& message);
+signals:
+    // The bus answered the request for the well-known name: taken or not.
+    void NameAnswered(bool taken);
+    // A bus peer read the item's picture: something draws it.
+    void PictureRead();
+    // The host's primary action (left button, or the menu's entry) and
+    // context request (right button), with the position the host passed and
+    // the activation token it handed over for this click (empty for none).
+    void Activated(QPoint position, const QString& activationToken);
+    void ContextMenuRequested(QPoint position, const QString& activationToken);
 
 private:
     friend class StatusNotifierItemObject;
 
-    void WatcherOwnerChanged(const QString& owner);
     void Export();
     void Unexport();
-    void RequestName();
-    void Register();
-    void CheckDropped();
-    void ItemDropped();
-    void PictureRead();
     void UpdateName();
     void SendSignal(const QString& name, const QVariantList& arguments = {});
-    QStringList BusNames() const;
+    QString TakeActivationToken();
 
     QDBusConnection FBus;
     int FCallTimeoutMs;
     QString FServiceName;
     class StatusNotifierItemObject* FObject;
-    class DBusMenu* FMenu;
+    class DBusMenu* FMenuObject;
     bool FOffered = false;
+    bool FMenu = false;
+    ItemName FName = ItemName::WellKnown;
     bool FExported = false;
     bool FNamePending = false;
     bool FNameOwned = false;
-    bool FOwnerKnown = false;
-    QString FWatcherOwner;
-    // Counts registrations, withdrawals and owner changes; an answer that
-    // comes back to an older count is out of date.
-    quint64 FGeneration = 0;
-    bool FRegistered = false;
-    // The watcher named the item as unregistered before it had answered
-    // the registration; looked into once it has.
-    bool FDropSuspected = false;
-    bool FIconReadPending = false;
-    // Watcher owners that showed they need a menu, for the rest of the run.
-    QSet<QString> FMenuOwners;
-    // The owner that dropped the item even with a menu.
-    QString FGaveUpOn;
+    // The token of the host's next click (ProvideXdgActivationToken); a
+    // token is good for one window.
     QString FActivationToken;
     QImage FIcon;
     SniPixmap FPixmap;

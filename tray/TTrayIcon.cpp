@@ -1,124 +1,195 @@
 #include "tray/TTrayIcon.h"
 
-#include "support/zusatz.h"
 #include "tray/DesktopNotification.h"
 #include "tray/StatusNotifierItem.h"
+#include "tray/WatcherLink.h"
 #include "tray/XEmbedTrayIcon.h"
+#include "window/DisplayServer.h"
 
 #include <QCursor>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
-#include <QGuiApplication>
 
 #include <cstdio>
 
-namespace {
-// The bus daemon answers at once; a bus that does not costs this once.
-constexpr int kBusCallTimeoutMs = 5000;
-} // namespace
-
-TTrayIcon::TTrayIcon(QObject* parent, const QDBusConnection& bus,
-                     std::chrono::milliseconds noTrayNoticeDelay)
-    : QObject(parent), FBus(bus), FNoticeTimer(new QTimer(this)), FReadTimer(new QTimer(this)) {
-    FNoticeTimer->setObjectName(QStringLiteral("NoTrayNoticeTimer"));
-    FNoticeTimer->setSingleShot(true);
-    FNoticeTimer->setInterval(noTrayNoticeDelay);
-    connect(FNoticeTimer, &QTimer::timeout, this, &TTrayIcon::NoTrayNotice);
-    FReadTimer->setSingleShot(true);
-    FReadTimer->setInterval(ItemReadTime);
-    connect(FReadTimer, &QTimer::timeout, this, [this] {
-        FReadTimeOver = true;
-        Decide();
-    });
+QString AddressWithoutGuid(const QString& address) {
+    // "transport:key=value,key=value;transport:...": the guid names the
+    // daemon that listened there, and libdbus refuses another.
+    QStringList transports = address.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& transport : transports) {
+        const qsizetype colon = transport.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        QStringList keys = transport.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        keys.removeIf([](const QString& key) { return key.startsWith(QLatin1String("guid=")); });
+        transport = transport.left(colon + 1) + keys.join(QLatin1Char(','));
+    }
+    return transports.join(QLatin1Char(';'));
 }
+
+QDBusConnection TrayDesktop::SessionBusAgain() {
+    static int count = 0;
+    const QString name = QStringLiteral("pendalo-session-%1").arg(++count);
+    // A session bus that started anew where the old one was comes with a
+    // guid of its own; the environment still names the old one's.
+    const QString address = AddressWithoutGuid(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    if (address.isEmpty())
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    return QDBusConnection::connectToBus(address, name);
+}
+
+std::optional<QByteArray> TrayDesktop::QtXDisplay() {
+    if (!OnX11())
+        return std::nullopt;
+    const char* name = QtX11DisplayName();
+    return name ? QByteArray(name) : QByteArray();
+}
+
+TTrayIcon::TTrayIcon(QObject* parent, const TrayTexts& texts, const TrayDesktop& desktop)
+    : Tray(parent), FTexts(texts), FDesktop(desktop) {}
 
 TTrayIcon::~TTrayIcon() {
-    Delete();
+    Remove();
 }
 
-void TTrayIcon::Add(const QImage& face, const QString& title) {
-    FAdded = true;
-    FNoticeTimer->start();
-
-    // XEmbed trays exist only on X11.
-    if (!FXEmbed && QGuiApplication::platformName() == QLatin1String("xcb")) {
-        FXEmbed = new XEmbedTrayIcon(this);
-        connect(FXEmbed, &XEmbedTrayIcon::OwnersChanged, this, &TTrayIcon::Decide);
-        connect(FXEmbed, &XEmbedTrayIcon::Embedded, this, [this] { FTrayCame = true; });
-        connect(FXEmbed, &XEmbedTrayIcon::PointerMoved, this,
-                [this](QPoint position) { emit Message(Event::MouseMove, position); });
-        connect(FXEmbed, &XEmbedTrayIcon::ButtonReleased, this, &TTrayIcon::XEmbedButtonReleased);
-    }
-    if (FXEmbed)
-        FXEmbed->SetIcon(face);
-
-    if (!FBus.isConnected()) {
-        // Without a session bus there is no watcher.
-        FWatcherKnown = true;
-        Decide();
+void TTrayIcon::Show(const TrayView& view) {
+    FView = view;
+    if (!FState) {
+        Add();
         return;
     }
-    FItem = new StatusNotifierItem(FBus, this);
-    FItem->SetIcon(face);
-    FItem->SetToolTipTitle(title);
-    connect(FItem, &StatusNotifierItem::Registered, this, [this] {
-        // The time for a host to read the item counts from its registration.
-        if (FItemOffered && !FReadTimeOver)
-            FReadTimer->start();
-        if (FPath == TrayPath::Item)
-            FTrayCame = true;
-    });
-    connect(FItem, &StatusNotifierItem::IconRead, this, [this] {
-        FItemRead = true;
+    FollowBus();
+    if (FItem) {
+        FItem->SetIcon(view.Face);
+        FItem->SetToolTipTitle(view.Text);
+    }
+    if (FXEmbed)
+        FXEmbed->SetIcon(view.Face);
+}
+
+void TTrayIcon::Add() {
+    FState = new TrayState(this, FDesktop.NoTrayNoticeDelay, FDesktop.ItemReadTime);
+    connect(FState, &TrayState::Changed, this, &TTrayIcon::Decide);
+
+    if (FDesktop.XDisplay) {
+        FXEmbed = new XEmbedTrayIcon(this, *FDesktop.XDisplay);
+        FXEmbed->SetIcon(FView.Face);
+        const auto owners = [this] {
+            FState->TraysAre({FXEmbed->IsConnected(), FXEmbed->ManagerWindow(),
+                              FXEmbed->ManagerPid(), FXEmbed->WindowManagerPid()});
+        };
+        connect(FXEmbed, &XEmbedTrayIcon::OwnersChanged, this, owners);
+        connect(FXEmbed, &XEmbedTrayIcon::Embedded, this, [this] { FState->IconEmbedded(true); });
+        connect(FXEmbed, &XEmbedTrayIcon::PointerMoved, this, [this](QPoint position) {
+            emit Message({TrayMessage::Event::MouseMove, position, {}});
+        });
+        connect(FXEmbed, &XEmbedTrayIcon::ButtonReleased, this,
+                [this](int button, QPoint position) {
+                    if (button == 1)
+                        emit Message({TrayMessage::Event::LeftButtonUp, position, {}});
+                    else if (button == 3)
+                        emit Message({TrayMessage::Event::RightButtonUp, position, {}});
+                });
+        owners();
+    }
+
+    FBus = FDesktop.Bus;
+    if (!FBus.isConnected())
+        // Without a session bus there is no watcher.
+        FState->NoSessionBus();
+    else
+        JoinBus();
+    FState->IconAdded();
+    Decide();
+}
+
+void TTrayIcon::JoinBus() {
+    FHadBus = true;
+    FItem = new StatusNotifierItem(FBus, FTexts.MenuInformation, this, FDesktop.CallTimeoutMs);
+    FItem->SetIcon(FView.Face);
+    FItem->SetToolTipTitle(FView.Text);
+    connect(FItem, &StatusNotifierItem::NameAnswered, this, [this](bool taken) {
+        if (!taken)
+            FState->ItemNameRefused();
         Decide();
     });
-    connect(FItem, &StatusNotifierItem::Dropped, this, [this] {
-        FItemDropped = true;
-        Decide();
-    });
+    connect(FItem, &StatusNotifierItem::PictureRead, FState, &TrayState::ItemPictureRead);
     // The host's coordinates mean different things to different hosts
     // (screen or icon-relative); the pointer is where the click was.
-    connect(FItem, &StatusNotifierItem::Activated, this,
-            [this](QPoint) { emit Message(Event::LeftButtonUp, QCursor::pos()); });
-    connect(FItem, &StatusNotifierItem::ContextMenuRequested, this,
-            [this](QPoint) { emit Message(Event::RightButtonUp, QCursor::pos()); });
-    // Every change of the watcher's owner, the first answer included; the
-    // item is offered only once the choice says so.
-    connect(FItem, &StatusNotifierItem::WatcherChanged, this,
-            [this](bool) { WatcherOwnerChanged(FItem->WatcherOwner()); });
-    // A tray manager that passes XEmbed icons on as items of its own
-    // registers one for the icon window with the watcher.
-    if (FXEmbed)
-        FBus.connect(QString(), QStringLiteral("/StatusNotifierWatcher"),
-                     QStringLiteral("org.kde.StatusNotifierWatcher"),
-                     QStringLiteral("StatusNotifierItemRegistered"), this,
-                     SLOT(WatcherRegisteredItem(QDBusMessage)));
-    FItem->Start();
+    connect(FItem, &StatusNotifierItem::Activated, this, [this](QPoint, const QString& token) {
+        Click(TrayMessage::Event::LeftButtonUp, token);
+    });
+    connect(
+        FItem, &StatusNotifierItem::ContextMenuRequested, this,
+        [this](QPoint, const QString& token) { Click(TrayMessage::Event::RightButtonUp, token); });
+
+    FWatcher = new WatcherLink(FBus, this, FDesktop.CallTimeoutMs);
+    connect(FWatcher, &WatcherLink::OwnerChanged, this, [this](const QString& owner) {
+        FRegisteredWith.clear();
+        if (!owner.isEmpty())
+            FWatcher->AskPid(owner);
+        FState->WatcherOwnerIs(owner);
+    });
+    connect(FWatcher, &WatcherLink::OwnerPid, FState, &TrayState::WatcherPidIs);
+    connect(FWatcher, &WatcherLink::Accepted, FState, &TrayState::ItemAccepted);
+    connect(FWatcher, &WatcherLink::Dropped, this, [this](const QString& owner) {
+        FRegisteredWith.clear();
+        FState->ItemDroppedBy(owner);
+    });
+    connect(FWatcher, &WatcherLink::ItemShowsWindow, this,
+            [this](const QString& owner, std::uint32_t window) {
+                if (FXEmbed && FPath == TrayPath::XEmbed && owner == FState->WatcherOwner() &&
+                    window == FXEmbed->WindowId())
+                    FState->XEmbedIconProxiedBy(FXEmbed->ManagerWindow());
+            });
+    FWatcher->Start();
 }
 
-void TTrayIcon::Modify(const QImage& face, const QString& title) {
-    if (FItem) {
-        FItem->SetIcon(face);
-        FItem->SetToolTipTitle(title);
+void TTrayIcon::FollowBus() {
+    // A connection that closed (the bus daemon ended or restarted, or it
+    // threw us off) takes the item with it, and with the item every host's
+    // icon: the XEmbed icon shows where a tray is, until the bus is back.
+    if (FItem && !FBus.isConnected()) {
+        std::fprintf(stderr, "pendalo: lost the session bus; the tray icon shows in an X11 tray "
+                             "where there is one, and the clock connects to the bus again.\n");
+        delete FWatcher;
+        delete FItem;
+        FWatcher = nullptr;
+        FItem = nullptr;
+        FRegisteredWith.clear();
+        if (FOwnBus)
+            QDBusConnection::disconnectFromBus(FBus.name());
+        FState->SessionBusLost();
     }
-    if (FXEmbed)
-        FXEmbed->SetIcon(face);
+    // Once lost, the bus is looked for at every showing (every minute)
+    // until it is back.
+    if (FItem || !FHadBus || !FDesktop.ConnectBus)
+        return;
+    const QDBusConnection bus = FDesktop.ConnectBus();
+    if (!bus.isConnected()) {
+        QDBusConnection::disconnectFromBus(bus.name());
+        return;
+    }
+    FBus = bus;
+    FOwnBus = true;
+    JoinBus();
 }
 
-void TTrayIcon::Delete() {
-    FNoticeTimer->stop();
-    FReadTimer->stop();
-    if (FXEmbed)
-        FXEmbed->SetShown(false);
-    if (FItem) {
-        FItem->SetOffered(false);
-        FItem->Stop();
-    }
-    FItemOffered = false;
+void TTrayIcon::Remove() {
+    if (!FState)
+        return;
+    // The endpoints go first, each taking its icon away as it goes.
+    delete FWatcher;
+    delete FItem;
+    delete FXEmbed;
+    delete FState;
+    FWatcher = nullptr;
+    FItem = nullptr;
+    FXEmbed = nullptr;
+    FState = nullptr;
     FPath = TrayPath::None;
-    FAdded = false;
+    FRegisteredWith.clear();
+    if (FOwnBus)
+        QDBusConnection::disconnectFromBus(FBus.name());
+    FOwnBus = false;
 }
 
 bool TTrayIcon::IsEmbedded() const {
@@ -129,146 +200,73 @@ bool TTrayIcon::UsesItem() const {
     return FPath == TrayPath::Item;
 }
 
-QString TTrayIcon::TakeActivationToken() {
-    return FItem ? FItem->TakeActivationToken() : QString();
-}
-
-void TTrayIcon::WatcherOwnerChanged(const QString& owner) {
-    if (FWatcherKnown && owner == FWatcherOwner)
-        return;
-    FWatcherKnown = true;
-    FWatcherOwner = owner;
-    // All that was learnt of the item concerns the watcher before.
-    FItemRead = false;
-    FItemDropped = false;
-    FReadTimeOver = false;
-    FReadTimer->stop();
-    FWatcherPid.reset();
-    FAskingWatcherPid = !owner.isEmpty();
-    if (FAskingWatcherPid) {
-        // An offered item registers with the new watcher by itself.
-        if (FItemOffered)
-            FReadTimer->start();
-        QDBusMessage ask = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
-        ask << owner;
-        auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(ask, kBusCallTimeoutMs), this);
-        connect(pending, &QDBusPendingCallWatcher::finished, this,
-                [this, owner](QDBusPendingCallWatcher* call) {
-                    call->deleteLater();
-                    if (owner != FWatcherOwner)
-                        return;
-                    const QDBusPendingReply<uint> reply = *call;
-                    FAskingWatcherPid = false;
-                    if (!reply.isError())
-                        FWatcherPid = reply.value();
-                    Decide();
-                });
-    }
-    Decide();
-}
-
-void TTrayIcon::WatcherRegisteredItem(const QDBusMessage& message) {
-    if (FPath != TrayPath::XEmbed || !FXEmbed || message.service() != FWatcherOwner)
-        return;
-    const std::uint32_t window = FXEmbed->WindowId();
-    const std::uint32_t manager = FXEmbed->ManagerWindow();
-    const SniAddress item = ItemAddress(message.arguments().value(0).toString());
-    if (window == 0 || item.BusName.isEmpty())
-        return;
-    // Such an item names the window it shows.
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        item.BusName, item.Path, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
-    ask << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("WindowId");
-    auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(ask, kBusCallTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this, window, manager](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                const QDBusPendingReply<QDBusVariant> reply = *call;
-                if (reply.isError() || FXEmbed->WindowId() != window ||
-                    FXEmbed->ManagerWindow() != manager)
-                    return;
-                bool number = false;
-                const qlonglong shown = reply.value().variant().toLongLong(&number);
-                // The protocol carries the window as a signed 32-bit number.
-                if (!number || std::uint32_t(shown) != window)
-                    return;
-                FProxiedBy = manager;
-                Decide();
-            });
+void TTrayIcon::Click(TrayMessage::Event event, const QString& token) {
+    emit Message({event, QCursor::pos(), token});
 }
 
 void TTrayIcon::Decide() {
-    if (!FAdded || !FWatcherKnown)
+    if (!FState || !FState->WatcherKnown())
         return;
-    TrayFacts facts;
-    facts.X11 = FXEmbed && FXEmbed->IsConnected();
-    facts.Watcher = !FWatcherOwner.isEmpty();
-    facts.TrayManager = facts.X11 && FXEmbed->ManagerPresent();
-    if (facts.TrayManager) {
-        const auto manager = FXEmbed->ManagerPid();
-        const auto windowManager = FXEmbed->WindowManagerPid();
-        // A process that is not known counts as another one.
-        if (!FAskingWatcherPid)
-            facts.SameProcess = FWatcherPid && manager && *FWatcherPid == *manager;
-        facts.ManagerIsWindowManager = manager && windowManager && *manager == *windowManager;
-        facts.XEmbedProxied = FProxiedBy != 0 && FProxiedBy == FXEmbed->ManagerWindow();
+    // Carrying out a choice may teach the facts something (a new offer
+    // counts only what hosts do from then on): the choice is made again
+    // until it stands. It stands after a step or two.
+    if (FDeciding) {
+        FDecideAgain = true;
+        return;
     }
-    facts.IconRead = FItemRead;
-    facts.Dropped = FItemDropped;
-    facts.ProbeOver = FReadTimeOver;
-    facts.Current = FPath;
-    const TrayChoice choice = ChooseTray(facts);
+    FDeciding = true;
+    for (int round = 0; round < 8; ++round) {
+        FDecideAgain = false;
+        Carry(ChooseTray(FState->Facts()));
+        if (!FDecideAgain)
+            break;
+    }
+    FDeciding = false;
+}
 
-    if (FItem && choice.OfferItem != FItemOffered) {
-        FItemOffered = choice.OfferItem;
-        if (FItemOffered) {
-            // A new registration: only what hosts do from now on counts.
-            FItemRead = false;
-            FReadTimeOver = false;
-            FReadTimer->start();
+void TTrayIcon::Carry(const TrayChoice& choice) {
+    if (FItem) {
+        if (choice.OfferItem) {
+            // The item takes its menu and its name before a host can look.
+            FItem->SetMenu(choice.OfferMenu);
+            FItem->SetName(choice.Name);
+            FItem->SetOffered(true);
         } else {
-            FReadTimer->stop();
+            FItem->SetOffered(false);
+            FItem->SetMenu(choice.OfferMenu);
+            FItem->SetName(choice.Name);
+            FWatcher->Forget();
+            FRegisteredWith.clear();
         }
-        FItem->SetOffered(FItemOffered);
+        FState->ItemOffered(choice.OfferItem);
+        const QString& owner = FState->WatcherOwner();
+        const bool registered = FRegisteredWith == owner && FRegisteredAs == FItem->BusName() &&
+                                FRegisteredMenu == choice.OfferMenu;
+        if (choice.OfferItem && !owner.isEmpty() && FItem->NameSettled() && !registered) {
+            FRegisteredWith = owner;
+            FRegisteredAs = FItem->BusName();
+            FRegisteredMenu = choice.OfferMenu;
+            FState->ItemRegistrationSent(owner);
+            FWatcher->Register(owner, FRegisteredAs);
+        }
     }
     FPath = choice.Path;
-    if (FXEmbed)
+    FState->PathTaken(FPath);
+    if (FXEmbed) {
         FXEmbed->SetShown(FPath == TrayPath::XEmbed);
-    if (FPath == TrayPath::Item && FItem && FItem->IsRegistered())
-        FTrayCame = true;
-    // Nothing to wait for: no tray of either kind is there.
-    if (FPath == TrayPath::None && !choice.OfferItem && !(facts.Watcher && facts.TrayManager))
-        SayNoTrayOnce();
-}
+        // A tray manager that passes XEmbed icons on as items of its own
+        // registers one for the icon window with the watcher.
+        if (FWatcher)
+            FWatcher->LookForWindows(FPath == TrayPath::XEmbed);
+    }
 
-void TTrayIcon::XEmbedButtonReleased(int button, QPoint position) {
-    if (button == 1)
-        emit Message(Event::LeftButtonUp, position);
-    else if (button == 3)
-        emit Message(Event::RightButtonUp, position);
-}
-
-void TTrayIcon::SayNoTrayOnce() {
-    if (FSaidNoTray)
-        return;
-    FSaidNoTray = true;
-    std::fprintf(stderr, "pendalo: no system tray found yet; the clock docks when one appears.\n");
-}
-
-void TTrayIcon::NoTrayNotice() {
-    if (FTrayCame || IsEmbedded() || (UsesItem() && FItem->IsRegistered()))
-        return;
-    if (GermanUI)
-        SendDesktopNotification(
-            FBus, QStringLiteral("Kein Infobereich"),
-            QStringLiteral("Pendalo lebt im Infobereich der Kontrollleiste, aber es läuft keiner. "
-                           "Die Uhr erscheint, sobald einer startet."));
-    else
-        SendDesktopNotification(FBus, QStringLiteral("No notification area"),
-                                QStringLiteral("Pendalo lives in the notification area of the "
-                                               "panel, but none is running. The clock appears as "
-                                               "soon as one starts."));
+    if (choice.NothingToWaitFor && !FSaidNoTray) {
+        FSaidNoTray = true;
+        std::fprintf(stderr,
+                     "pendalo: no system tray found yet; the clock docks when one appears.\n");
+    }
+    if (choice.NoticeDue && !FNotified) {
+        FNotified = true;
+        SendDesktopNotification(FBus, FTexts.NoTraySummary, FTexts.NoTrayBody);
+    }
 }

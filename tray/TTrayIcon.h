@@ -11,112 +11,97 @@
 // - A StatusNotifierItem host (KDE Plasma, LXQt, waybar, GNOME's AppIndicator
 //   extension), known by a watcher that owns org.kde.StatusNotifierWatcher on
 //   the session bus. The host draws our item and shows its own tooltip, so
-//   the title goes there, and reports clicks as method calls
-//   (StatusNotifierItem.h). On Wayland it is the only way.
+//   the text goes there, and reports clicks as method calls
+//   (StatusNotifierItem.h, WatcherLink.h). On Wayland it is the only way.
 //
-// Where both are there, which one shows the icon is decided from what the
-// desktop tells (TrayChoice.h): whether the watcher's process is the tray
-// manager's, whether that is also the window manager, whether any host reads
-// the item's picture, whether the watcher dropped the item, whether the tray
-// manager passed the XEmbed icon on to the watcher as an item of its own
-// (LXQt's System Tray plugin beside its Status Notifier). Every change of
-// those facts comes as a notice (the X server's selection events, the bus's
-// owner changes, the item's signals), and the choice is made again; once
+// What the desktop tells of itself goes to one place (TrayState.h); which
+// icon shows, with or without a menu, under which bus name, and whether the
+// user hears that no tray is there, is decided from those facts alone
+// (TrayChoice.h), whenever one of them changes, and carried out here. Once
 // things settle, exactly one icon shows.
 //
-// When no tray has shown the icon some time after it was added, the user
-// gets one desktop notification that says so.
+// A session bus connection that closes takes the item with it; the icon then
+// shows in an X11 tray where one is, and at every showing (the minute tick)
+// the icon connects to the bus again and registers anew.
 
+#include "tray/Tray.h"
 #include "tray/TrayChoice.h"
+#include "tray/TrayState.h"
 
+#include <QByteArray>
 #include <QDBusConnection>
-#include <QImage>
-#include <QObject>
-#include <QPoint>
-#include <QString>
-#include <QTimer>
 
 #include <chrono>
-#include <cstdint>
+#include <functional>
 #include <optional>
 
-class QDBusMessage;
 class StatusNotifierItem;
+class WatcherLink;
 class XEmbedTrayIcon;
 
-class TTrayIcon : public QObject {
+// A D-Bus server address with the guid of every transport left out.
+QString AddressWithoutGuid(const QString& address);
+
+// Where the icon looks for its trays: the session bus for item hosts, and the
+// X display for XEmbed trays (Qt's own on X11, none elsewhere); and how long
+// it waits for them.
+struct TrayDesktop {
+    QDBusConnection Bus = QDBusConnection::sessionBus();
+    std::optional<QByteArray> XDisplay = QtXDisplay();
+    std::chrono::milliseconds NoTrayNoticeDelay = TrayState::NoTrayNoticeDelay;
+    std::chrono::milliseconds ItemReadTime = TrayState::ItemReadTime;
+    // How long a call to another program on the bus may take.
+    int CallTimeoutMs = 5000;
+    // A new connection to the session bus, once the one before was lost.
+    std::function<QDBusConnection()> ConnectBus = SessionBusAgain;
+
+    // The display Qt's windows are on, where Qt runs on X11.
+    static std::optional<QByteArray> QtXDisplay();
+    static QDBusConnection SessionBusAgain();
+};
+
+class TTrayIcon : public Tray {
     Q_OBJECT
 public:
-    // What happened over the icon.
-    enum class Event {
-        MouseMove,     // the pointer rests on the icon
-        LeftButtonUp,  // the left button was released over it
-        RightButtonUp, // the right button was released over it
-    };
-    Q_ENUM(Event)
-
-    static constexpr std::chrono::milliseconds NoTrayNoticeDelay = std::chrono::seconds(20);
-    // How long an item registered beside an XEmbed tray waits for a host to
-    // read its picture before the XEmbed icon shows instead. Hosts read it
-    // within milliseconds of the registration.
-    static constexpr std::chrono::milliseconds ItemReadTime = std::chrono::seconds(2);
-
-    explicit TTrayIcon(QObject* parent, const QDBusConnection& bus = QDBusConnection::sessionBus(),
-                       std::chrono::milliseconds noTrayNoticeDelay = NoTrayNoticeDelay);
+    TTrayIcon(QObject* parent, const TrayTexts& texts, const TrayDesktop& desktop = TrayDesktop());
     ~TTrayIcon() override;
 
-    // Adds the icon with the composed face; `title` is the text for hosts
-    // that draw their own tooltip. Says once on standard error when no tray
-    // is there yet (the icon shows when one appears).
-    void Add(const QImage& face, const QString& title);
-    // Replaces the picture and the host's tooltip text.
-    void Modify(const QImage& face, const QString& title);
-    void Delete();
+    void Show(const TrayView& view) override;
+    void Remove() override;
 
     // True when an XEmbed host has embedded the icon's window.
     bool IsEmbedded() const;
     // True while the icon is shown as our StatusNotifierItem.
     bool UsesItem() const;
-    // The activation token the host handed over for its last click, for the
-    // window that click opens; empty when none came. Taking it clears it.
-    QString TakeActivationToken();
-
-signals:
-    // A pointer event over the icon and the pointer position (screen pixels).
-    void Message(TTrayIcon::Event event, QPoint position);
-
-private slots:
-    void WatcherRegisteredItem(const QDBusMessage& message);
 
 private:
-    void WatcherOwnerChanged(const QString& owner);
+    void Add();
+    void JoinBus();
+    void FollowBus();
     void Decide();
-    void XEmbedButtonReleased(int button, QPoint position);
-    void SayNoTrayOnce();
-    void NoTrayNotice();
+    void Carry(const TrayChoice& choice);
+    void Click(TrayMessage::Event event, const QString& token);
 
-    QDBusConnection FBus;
-    StatusNotifierItem* FItem = nullptr;
+    TrayTexts FTexts;
+    TrayDesktop FDesktop;
+    TrayView FView;
+    // The session bus the item is on; a connection of our own once the
+    // first one was lost.
+    QDBusConnection FBus = QDBusConnection(QString());
+    bool FOwnBus = false;
+    bool FHadBus = false;
+    // What the icon is made of while it is added.
+    TrayState* FState = nullptr;
     XEmbedTrayIcon* FXEmbed = nullptr;
-    QTimer* FNoticeTimer;
-    QTimer* FReadTimer;
-    bool FAdded = false;
-    bool FTrayCame = false;
-    bool FSaidNoTray = false;
-
-    // What is known of the watcher: its owner (empty for none), once the bus
-    // has answered, and the owner's process, once asked.
-    bool FWatcherKnown = false;
-    QString FWatcherOwner;
-    bool FAskingWatcherPid = false;
-    std::optional<std::int64_t> FWatcherPid;
-    // What happened to the item with the current watcher.
-    bool FItemOffered = false;
-    bool FItemRead = false;
-    bool FItemDropped = false;
-    bool FReadTimeOver = false;
-    // The tray manager (its selection owner window) that registered an item
-    // of its own for the XEmbed icon; 0 for none.
-    std::uint32_t FProxiedBy = 0;
+    StatusNotifierItem* FItem = nullptr;
+    WatcherLink* FWatcher = nullptr;
+    // What was done with the facts.
     TrayPath FPath = TrayPath::None;
+    QString FRegisteredWith;
+    QString FRegisteredAs;
+    bool FRegisteredMenu = false;
+    bool FDeciding = false;
+    bool FDecideAgain = false;
+    bool FSaidNoTray = false;
+    bool FNotified = false;
 };

@@ -1,6 +1,12 @@
 #include "tray/TrayChoice.h"
 
-TrayChoice ChooseTray(const TrayFacts& facts) {
+namespace {
+struct Where {
+    TrayPath Path;
+    bool OfferItem;
+};
+
+Where ChoosePath(const TrayFacts& facts) {
     const bool xembed = facts.X11 && facts.TrayManager;
     if (!facts.Watcher || facts.Dropped)
         return {xembed ? TrayPath::XEmbed : TrayPath::None, false};
@@ -22,10 +28,10 @@ TrayChoice ChooseTray(const TrayFacts& facts) {
     }
     if (*facts.SameProcess) {
         // One process serving both: a panel that embeds for real, unless it
-        // is also the window manager, which draws tray windows inside its
-        // compositor and passes no hover on.
-        return facts.ManagerIsWindowManager ? TrayChoice{TrayPath::Item, true}
-                                            : TrayChoice{TrayPath::XEmbed, false};
+        // is also the window manager (GNOME Shell on X11), which draws tray
+        // windows inside its compositor and passes no hover on.
+        return facts.ManagerIsWindowManager ? Where{TrayPath::Item, true}
+                                            : Where{TrayPath::XEmbed, false};
     }
     // Two processes: the item stays registered and shows once a host has
     // read it; without a reader in time the watcher is one nobody draws. A
@@ -35,4 +41,21 @@ TrayChoice ChooseTray(const TrayFacts& facts) {
     if (facts.ProbeOver)
         return {TrayPath::XEmbed, true};
     return {facts.Current, true};
+}
+} // namespace
+
+TrayChoice ChooseTray(const TrayFacts& facts) {
+    const Where where = ChoosePath(facts);
+    TrayChoice choice;
+    choice.Path = where.Path;
+    choice.OfferItem = where.OfferItem;
+    // Only a watcher that showed it needs a menu gets one: a menu path, even
+    // one that leads nowhere, makes other hosts show a menu instead of
+    // reporting the clicks.
+    choice.OfferMenu = where.OfferItem && facts.NeedsMenu;
+    choice.Name = facts.NeedsMenu || facts.NameRefused ? ItemName::Connection : ItemName::WellKnown;
+    choice.NothingToWaitFor = where.Path == TrayPath::None && !where.OfferItem &&
+                              !(facts.Watcher && facts.X11 && facts.TrayManager);
+    choice.NoticeDue = facts.NoticeTimeOver && !facts.TrayCame;
+    return choice;
 }

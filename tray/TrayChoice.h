@@ -1,9 +1,12 @@
 #pragma once
-// Which of the two kinds of tray icon the clock shows, decided from what is
-// known of the desktop: an XEmbed icon (a window of ours that an X11 panel
-// embeds and that gets the pointer itself) or our StatusNotifierItem (the
-// panel draws it and reports clicks over D-Bus). The decision is made again
-// whenever one of the facts changes; it reads nothing itself.
+// Which of the two kinds of tray icon the clock shows, and how, decided from
+// what is known of the desktop: an XEmbed icon (a window of ours that an X11
+// panel embeds and that gets the pointer itself) or our StatusNotifierItem
+// (the panel draws it and reports clicks over D-Bus), whether the item
+// carries a menu and which bus name it goes by, and whether the user is to
+// hear that no tray is there. The decision is made again whenever one of the
+// facts changes; it reads nothing itself. Each desktop's behaviour is a row
+// of its table test.
 //
 // A watcher name on the bus does not always mean a panel that draws items:
 // a KDE service left running on another desktop owns it while nobody shows
@@ -14,6 +17,13 @@
 // not embed at all: some pass every XEmbed icon on to the watcher as an item
 // of their own, made from the window's pixels, which shows neither our
 // hover nor our text.
+//
+// GNOME Shell's AppIndicator extension is the one host that needs a menu: it
+// never passes single clicks on and never shows a tooltip, and it drops an
+// item without a Menu about a second after taking it. So an item that a
+// watcher dropped is offered to it again with the menu; and since the
+// extension mishandles items registered under a well-known name whose owner
+// it learns late, the item then goes by the connection's own name.
 
 #include <optional>
 
@@ -21,6 +31,12 @@ enum class TrayPath {
     None,   // no icon anywhere: waiting for a tray
     XEmbed, // the icon window embedded by the XEmbed tray manager
     Item,   // the StatusNotifierItem, drawn by a host
+};
+
+// The bus name an offered item registers under.
+enum class ItemName {
+    WellKnown,  // org.kde.StatusNotifierItem-<pid>-<n>
+    Connection, // the connection's unique name
 };
 
 struct TrayFacts {
@@ -41,11 +57,21 @@ struct TrayFacts {
     // A bus peer read the item's picture since it was offered to the
     // current watcher.
     bool IconRead = false;
-    // The current watcher dropped the item, even with a menu.
+    // The current watcher dropped the item offered without a menu: it
+    // needs one.
+    bool NeedsMenu = false;
+    // The current watcher dropped the item even with a menu; it gets no
+    // more tries.
     bool Dropped = false;
+    // The bus gave the well-known name to another program.
+    bool NameRefused = false;
     // The item has been offered to the current watcher long enough for a
     // host to read it.
     bool ProbeOver = false;
+    // Some tray has shown the icon since it was added.
+    bool TrayCame = false;
+    // The time for a tray to come, after which the user is told, is over.
+    bool NoticeTimeOver = false;
     // The icon shown now, kept while the facts leave the choice open.
     TrayPath Current = TrayPath::None;
 };
@@ -55,6 +81,15 @@ struct TrayChoice {
     // Whether the item is to be registered with the watcher (and so stay
     // registered while the choice holds).
     bool OfferItem = false;
+    // Whether the offered item carries its menu.
+    bool OfferMenu = false;
+    ItemName Name = ItemName::WellKnown;
+    // No tray of either kind is there, and none is awaited: the clock says
+    // that it waits for one.
+    bool NothingToWaitFor = false;
+    // The notice time is over and no tray has shown the icon: the user gets
+    // the desktop notification.
+    bool NoticeDue = false;
 
     friend bool operator==(const TrayChoice&, const TrayChoice&) = default;
 };

@@ -1,6 +1,11 @@
 #include "tray/XEmbedTrayIcon.h"
 
+#include "tray/XEmbedPixels.h"
+
+#include "window/DisplayServer.h"
+
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <unistd.h>
 #include <xcb/res.h>
@@ -12,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,33 +33,15 @@ constexpr std::uint32_t kXEmbedInfo[] = {0, 1};
 constexpr char kIconTitle[] = "Pendalo tray icon";
 // WM_CLASS: instance and class name, each ended by a zero byte.
 constexpr char kIconClass[] = "pendalo\0Pendalo";
-// The size asked for before the tray gives one, when no picture is known.
-constexpr int kDefaultSize = 32;
+// A tray that keeps giving the icon back to the root window is asked to
+// dock it again at most this often after the first time.
+constexpr int kRedockPauseMs = 60000;
 // WM_NORMAL_HINTS: the flag of the minimum size (PMinSize).
 constexpr std::uint32_t kMinimumSizeHint = 16;
 
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-// A reply, with an error freed and taken as no reply (the window asked
-// about may have gone meanwhile).
-template <typename T> Reply<T> Take(T* reply, xcb_generic_error_t* error) {
-    std::free(error);
-    return Reply<T>(reply, &std::free);
-}
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    xcb_generic_error_t* error = nullptr;
-    const auto reply = Take(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), &error), error);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-xcb_window_t SelectionOwner(xcb_connection_t* c, xcb_atom_t selection) {
-    xcb_generic_error_t* error = nullptr;
-    const auto reply = Take(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), &error), error);
-    return reply ? reply->owner : xcb_window_t(XCB_NONE);
-}
+using x11::Ask;
+using x11::Atom;
+using x11::SelectionOwner;
 
 // The process of the client that made `window`, as the X server knows it
 // (local clients only).
@@ -61,9 +49,8 @@ std::optional<std::int64_t> ClientPid(xcb_connection_t* c, xcb_window_t window) 
     if (window == XCB_NONE)
         return std::nullopt;
     const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    xcb_generic_error_t* error = nullptr;
-    const auto reply = Take(
-        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), &error), error);
+    const auto reply =
+        Ask(c, xcb_res_query_client_ids(c, 1, &spec), xcb_res_query_client_ids_reply);
     if (!reply)
         return std::nullopt;
     for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem;
@@ -77,45 +64,30 @@ std::optional<std::int64_t> ClientPid(xcb_connection_t* c, xcb_window_t window) 
 
 // The visual a tray manager asks its icons to use, or none.
 xcb_visualid_t TrayVisual(xcb_connection_t* c, xcb_window_t manager, xcb_atom_t property) {
-    xcb_generic_error_t* error = nullptr;
-    const auto reply =
-        Take(xcb_get_property_reply(
-                 c, xcb_get_property(c, 0, manager, property, XCB_ATOM_VISUALID, 0, 1), &error),
-             error);
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
-        return XCB_NONE;
-    return *static_cast<const xcb_visualid_t*>(xcb_get_property_value(reply.get()));
+    const auto values = x11::Property32(c, manager, property, XCB_ATOM_VISUALID, 1);
+    return values && !values->empty() ? xcb_visualid_t((*values)[0]) : xcb_visualid_t(XCB_NONE);
 }
 
-// How the server lays out the pixels of a drawable of one visual.
-struct PixelLayout {
-    xcb_visualtype_t Visual{};
-    std::uint8_t Depth = 0;
-    int BitsPerPixel = 0;
-    int ScanlinePad = 0;
-    bool MostSignificantFirst = false;
-
-    std::uint32_t AlphaMask() const {
-        const std::uint32_t all = Depth >= 32 ? 0xFFFFFFFFu : (1u << Depth) - 1;
-        return all & ~(Visual.red_mask | Visual.green_mask | Visual.blue_mask);
-    }
-};
+using xembed::PixelLayout;
 
 std::optional<PixelLayout> LayoutOf(xcb_connection_t* c, const xcb_screen_t* screen,
                                     xcb_visualid_t visual) {
     PixelLayout layout;
+    std::uint8_t kind = 0;
     for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem && !layout.Depth;
          xcb_depth_next(&depths)) {
         for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
              xcb_visualtype_next(&visuals)) {
             if (visuals.data->visual_id == visual) {
-                layout.Visual = *visuals.data;
+                layout.RedMask = visuals.data->red_mask;
+                layout.GreenMask = visuals.data->green_mask;
+                layout.BlueMask = visuals.data->blue_mask;
+                kind = visuals.data->_class;
                 layout.Depth = depths.data->depth;
                 break;
             }
         }
     }
-    const std::uint8_t kind = layout.Visual._class;
     if (!layout.Depth ||
         (kind != XCB_VISUAL_CLASS_TRUE_COLOR && kind != XCB_VISUAL_CLASS_DIRECT_COLOR))
         return std::nullopt;
@@ -128,65 +100,9 @@ std::optional<PixelLayout> LayoutOf(xcb_connection_t* c, const xcb_screen_t* scr
         }
     }
     layout.MostSignificantFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
-    if (layout.BitsPerPixel % 8 != 0 || layout.BitsPerPixel == 0 || layout.BitsPerPixel > 32 ||
-        layout.ScanlinePad % 8 != 0 || layout.ScanlinePad == 0)
+    if (!layout.Usable())
         return std::nullopt;
     return layout;
-}
-
-// An 8-bit channel value placed into the bits of `mask`.
-std::uint32_t Channel(std::uint32_t value, std::uint32_t mask) {
-    if (mask == 0)
-        return 0;
-    const int bits = std::popcount(mask);
-    const std::uint32_t scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
-    return (scaled << std::countr_zero(mask)) & mask;
-}
-
-// Rows `first` to `first + count - 1` of the picture in the server's layout.
-std::vector<std::uint8_t> Pixels(const QImage& picture, const PixelLayout& layout, int first,
-                                 int count) {
-    const int bytesPerPixel = layout.BitsPerPixel / 8;
-    const int rowBytes = (picture.width() * layout.BitsPerPixel + layout.ScanlinePad - 1) /
-                         layout.ScanlinePad * (layout.ScanlinePad / 8);
-    std::vector<std::uint8_t> out(std::size_t(rowBytes) * count);
-    const std::uint32_t alphaMask = layout.AlphaMask();
-    for (int y = 0; y < count; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(first + y));
-        std::uint8_t* to = out.data() + std::size_t(rowBytes) * y;
-        for (int x = 0; x < picture.width(); ++x, to += bytesPerPixel) {
-            const QRgb rgb = row[x];
-            const std::uint32_t value = Channel(qRed(rgb), layout.Visual.red_mask) |
-                                        Channel(qGreen(rgb), layout.Visual.green_mask) |
-                                        Channel(qBlue(rgb), layout.Visual.blue_mask) |
-                                        Channel(qAlpha(rgb), alphaMask);
-            for (int b = 0; b < bytesPerPixel; ++b) {
-                const int shift = 8 * (layout.MostSignificantFirst ? bytesPerPixel - 1 - b : b);
-                to[b] = std::uint8_t(value >> shift);
-            }
-        }
-    }
-    return out;
-}
-
-// The opaque pixels of a picture as rectangles one row high, relative to
-// its top-left corner.
-std::vector<xcb_rectangle_t> OpaqueRuns(const QImage& picture) {
-    std::vector<xcb_rectangle_t> runs;
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width();) {
-            if (qAlpha(row[x]) < 128) {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x < picture.width() && qAlpha(row[x]) >= 128)
-                ++x;
-            runs.push_back({std::int16_t(start), std::int16_t(y), std::uint16_t(x - start), 1});
-        }
-    }
-    return runs;
 }
 } // namespace
 
@@ -223,13 +139,25 @@ struct XEmbedTrayIcon::Connection {
     xcb_gcontext_t Gc = XCB_NONE;
     xcb_colormap_t Colormap = XCB_NONE;
     std::optional<PixelLayout> Layout;
-    int Width = 0;
-    int Height = 0;
+    // The slot the tray gave the icon window (xembed::ToldSlot).
+    QSize Slot;
+    // A client other than the server told of a size: the real one is asked
+    // for once the events at hand are read.
+    bool SlotToAsk = false;
     bool Embedded = false;
 };
 
 XEmbedTrayIcon::XEmbedTrayIcon(QObject* parent, const QByteArray& display)
-    : QObject(parent), FX(std::make_unique<Connection>()) {
+    : QObject(parent), FX(std::make_unique<Connection>()), FRedockTimer(new QTimer(this)) {
+    FRedockTimer->setSingleShot(true);
+    FRedockTimer->setInterval(kRedockPauseMs);
+    connect(FRedockTimer, &QTimer::timeout, this, [this] {
+        if (std::exchange(FRedockPending, false) && FShown && !FX->Embedded &&
+            FX->Manager != XCB_NONE) {
+            Dock();
+            FRedockTimer->start();
+        }
+    });
     int screenNumber = 0;
     FX->C = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber);
     if (!FX->Ok()) {
@@ -242,7 +170,7 @@ XEmbedTrayIcon::XEmbedTrayIcon(QObject* parent, const QByteArray& display)
         xcb_screen_next(&screens);
     FX->Screen = screens.data;
 
-    const QByteArray screen = QByteArray::number(screenNumber);
+    const std::string screen = std::to_string(screenNumber);
     FX->TraySelection = Atom(c, "_NET_SYSTEM_TRAY_S" + screen);
     FX->WindowManagerSelection = Atom(c, "WM_S" + screen);
     FX->TrayOpcode = Atom(c, "_NET_SYSTEM_TRAY_OPCODE");
@@ -256,9 +184,8 @@ XEmbedTrayIcon::XEmbedTrayIcon(QObject* parent, const QByteArray& display)
     // The server tells of every change of the two selections' owners.
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (xfixes && xfixes->present) {
-        xcb_generic_error_t* error = nullptr;
-        const auto version = Take(
-            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), &error), error);
+        const auto version =
+            Ask(c, xcb_xfixes_query_version(c, 5, 0), xcb_xfixes_query_version_reply);
         FX->HasXFixes = version != nullptr;
         FX->XFixesFirstEvent = xfixes->first_event;
     }
@@ -355,6 +282,17 @@ void XEmbedTrayIcon::ReadEvents() {
             emit OwnersChanged();
             return;
         }
+        if (FX->SlotToAsk && FX->Window != XCB_NONE) {
+            // One question for all the sizes that other clients told.
+            FX->SlotToAsk = false;
+            const QSize before = FX->Slot;
+            if (const auto geometry =
+                    x11::Ask(FX->C, xcb_get_geometry(FX->C, FX->Window), xcb_get_geometry_reply))
+                FX->Slot = xembed::ToldSlot(FX->Slot, geometry->width, geometry->height);
+            if (FX->Slot != before)
+                Draw();
+            continue;
+        }
         if (!ownersChanged)
             break;
         // Its questions to the server may bring in more events.
@@ -379,12 +317,16 @@ void XEmbedTrayIcon::HandleEvent(const void* data) {
         break;
     }
     case XCB_CONFIGURE_NOTIFY: {
-        // A new size; the server exposes the whole window after it.
+        // A new size; the server exposes the whole window after it. Any
+        // client may send the window such an event (send_event): only the
+        // server's own are taken as they stand.
         const auto* e = static_cast<const xcb_configure_notify_event_t*>(data);
-        if (e->window == FX->Window) {
-            FX->Width = e->width;
-            FX->Height = e->height;
-        }
+        if (e->window != FX->Window)
+            break;
+        if (event->response_type & 0x80)
+            FX->SlotToAsk = true;
+        else
+            FX->Slot = xembed::ToldSlot(FX->Slot, e->width, e->height);
         break;
     }
     case XCB_REPARENT_NOTIFY: {
@@ -398,8 +340,13 @@ void XEmbedTrayIcon::HandleEvent(const void* data) {
         } else {
             // Let go by the tray (the server hands a window back to the
             // root when its embedder ends, and maps it): keep it off the
-            // screen until a tray takes it again.
+            // screen until a tray takes it again. Taken away while the
+            // tray manager is still there (by another client, or by the
+            // tray itself), it asks that tray again.
             xcb_unmap_window(FX->C, FX->Window);
+            if (FShown && FX->Manager != XCB_NONE &&
+                x11::SelectionOwner(FX->C, FX->TraySelection) == FX->Manager)
+                Redock();
         }
         break;
     }
@@ -484,11 +431,7 @@ void XEmbedTrayIcon::Dock() {
     const bool alpha = FX->Layout && FX->Layout->Depth == 32;
     const std::uint8_t depth = FX->Layout ? FX->Layout->Depth : screen->root_depth;
 
-    FX->Width = FX->Height = kDefaultSize;
-    if (!FPicture.isNull()) {
-        FX->Width = FPicture.width();
-        FX->Height = FPicture.height();
-    }
+    FX->Slot = xembed::AskedSlot(FPicture.size());
     FX->Window = xcb_generate_id(c);
     if (visual != screen->root_visual) {
         FX->Colormap = xcb_generate_id(c);
@@ -518,8 +461,9 @@ void XEmbedTrayIcon::Dock() {
         mask |= XCB_CW_COLORMAP;
         values.push_back(FX->Colormap);
     }
-    xcb_create_window(c, depth, FX->Window, screen->root, 0, 0, FX->Width, FX->Height, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, mask, values.data());
+    xcb_create_window(c, depth, FX->Window, screen->root, 0, 0, std::uint16_t(FX->Slot.width()),
+                      std::uint16_t(FX->Slot.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                      mask, values.data());
     FX->Gc = xcb_generate_id(c);
     xcb_create_gc(c, FX->Gc, FX->Window, 0, nullptr);
 
@@ -539,8 +483,8 @@ void XEmbedTrayIcon::Dock() {
     // hidden and put it off the screen.
     std::uint32_t sizeHints[18] = {};
     sizeHints[0] = kMinimumSizeHint;
-    sizeHints[5] = std::uint32_t(FX->Width);
-    sizeHints[6] = std::uint32_t(FX->Height);
+    sizeHints[5] = std::uint32_t(FX->Slot.width());
+    sizeHints[6] = std::uint32_t(FX->Slot.height());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, FX->Window, XCB_ATOM_WM_NORMAL_HINTS,
                         XCB_ATOM_WM_SIZE_HINTS, 32, 18, sizeHints);
 
@@ -571,9 +515,19 @@ void XEmbedTrayIcon::DestroyWindow() {
     FPendingMove.reset();
 }
 
+void XEmbedTrayIcon::Redock() {
+    // At once; a tray that keeps giving the icon back is asked again only
+    // after a pause, so that no loop runs between the two.
+    if (FRedockTimer->isActive()) {
+        FRedockPending = true;
+        return;
+    }
+    Dock();
+    FRedockTimer->start();
+}
+
 void XEmbedTrayIcon::Draw() {
-    if (FX->Window == XCB_NONE || !FX->Layout || FPicture.isNull() || FX->Width <= 0 ||
-        FX->Height <= 0)
+    if (FX->Window == XCB_NONE || !FX->Layout || FPicture.isNull() || FX->Slot.isEmpty())
         return;
     xcb_connection_t* c = FX->C;
     const PixelLayout& layout = *FX->Layout;
@@ -581,15 +535,19 @@ void XEmbedTrayIcon::Draw() {
 
     // The face fills the largest square the tray's size holds, in the
     // middle; at its own size it is drawn pixel for pixel.
-    const int side = std::min(FX->Width, FX->Height);
+    const int side = std::min(FX->Slot.width(), FX->Slot.height());
     QImage picture =
         FPicture.size() == QSize(side, side)
             ? FPicture
             : FPicture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     picture = picture.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied
                                             : QImage::Format_ARGB32);
-    const std::int16_t left = std::int16_t((FX->Width - picture.width()) / 2);
-    const std::int16_t top = std::int16_t((FX->Height - picture.height()) / 2);
+    // A picture that could not be made (no memory) leaves the window as it is.
+    const std::optional<int> rowBytes = xembed::RowBytes(picture.width(), layout);
+    if (picture.isNull() || !rowBytes)
+        return;
+    const std::int16_t left = std::int16_t((FX->Slot.width() - picture.width()) / 2);
+    const std::int16_t top = std::int16_t((FX->Slot.height() - picture.height()) / 2);
 
     // The window's background first: transparent, or the tray's own.
     xcb_clear_area(c, 0, FX->Window, 0, 0, 0, 0);
@@ -597,23 +555,23 @@ void XEmbedTrayIcon::Draw() {
         const std::uint32_t none = XCB_NONE;
         xcb_change_gc(c, FX->Gc, XCB_GC_CLIP_MASK, &none);
     } else {
-        const std::vector<xcb_rectangle_t> runs = OpaqueRuns(picture);
+        std::vector<xcb_rectangle_t> rectangles;
+        for (const xembed::Run& run : xembed::OpaqueRuns(picture))
+            rectangles.push_back(
+                {std::int16_t(run.X), std::int16_t(run.Y), std::uint16_t(run.Width), 1});
         xcb_set_clip_rectangles(c, XCB_CLIP_ORDERING_YX_SORTED, FX->Gc, left, top,
-                                std::uint32_t(runs.size()), runs.data());
+                                std::uint32_t(rectangles.size()), rectangles.data());
     }
 
     // In bands of rows that each fit into one request.
-    const int rowBytes = (picture.width() * layout.BitsPerPixel + layout.ScanlinePad - 1) /
-                         layout.ScanlinePad * (layout.ScanlinePad / 8);
-    const std::uint32_t room = xcb_get_maximum_request_length(c) * 4 - 64;
-    const int band = std::max(1, int(room / std::uint32_t(rowBytes)));
+    const int band = xembed::BandRows(*rowBytes, xcb_get_maximum_request_length(c) * 4 - 64);
     for (int first = 0; first < picture.height(); first += band) {
         const int count = std::min(band, picture.height() - first);
-        const std::vector<std::uint8_t> pixels = Pixels(picture, layout, first, count);
+        const std::vector<std::uint8_t> pixels = xembed::Pixels(picture, layout, first, count);
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, FX->Window, FX->Gc,
                       std::uint16_t(picture.width()), std::uint16_t(count), left,
-                      std::int16_t(top + first), 0, layout.Depth, std::uint32_t(pixels.size()),
-                      pixels.data());
+                      std::int16_t(top + first), 0, std::uint8_t(layout.Depth),
+                      std::uint32_t(pixels.size()), pixels.data());
     }
     xcb_flush(c);
 }

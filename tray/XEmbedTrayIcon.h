@@ -25,6 +25,8 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
+
 class XEmbedTrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -80,9 +82,12 @@ private:
     void FollowOwners();
     void Dock();
     void DestroyWindow();
+    void Redock();
     void Draw();
 
     std::unique_ptr<Connection> FX;
+    QTimer* FRedockTimer;
+    bool FRedockPending = false;
     QImage FPicture;
     bool FShown = false;
     std::optional<QPoint> FPendingMove;

@@ -184,5 +184,5 @@ ReleaseCheckResult EvaluateDownloadPage(std::string_view body, std::string_view 
     if (!page.empty())
         scan = ScanDownloadPage(page, fileName, siteAddress);
     const DateComparison comparison = CompareReleaseDate(scan.DateText, Year, Month, Day);
-    return {comparison.Split, comparison.Newer, std::move(scan.Link)};
+    return {comparison.Split, comparison.Split && comparison.Newer, std::move(scan.Link)};
 }

@@ -67,9 +67,9 @@ struct ReleaseCheckResult {
     // The page gave a release date that could be split into day, month and
     // year. Every failure, a failed fetch included, leaves it false.
     bool Checked = false;
-    // Some part of the page's date that was read differs from the built-in
-    // date, an earlier date as well as a later one. The day is compared before
-    // the split can fail, so this may be raised while Checked is false.
+    // The page's date differs from the built-in date, an earlier date as
+    // well as a later one. Only a checked date can differ: a date that could
+    // not be split says nothing, even where its day was compared.
     bool Newer = false;
     // The link found on the page (see PageScan::Link); empty when none.
     std::string Link;

@@ -1,6 +1,8 @@
 #include "window/WaylandDecoration.h"
 
-#include <QGuiApplication>
+#include "window/DisplayServer.h"
+
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <cstring>
@@ -90,7 +92,7 @@ bool CompositorOffersFrames() {
 } // namespace
 
 void SkipClientFramesWhereCompositorDrawsThem() {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (!OnWayland())
         return;
     // A socket handed over by the parent is Qt's connection; it cannot be
     // opened a second time.

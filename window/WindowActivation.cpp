@@ -1,33 +1,14 @@
 #include "window/WindowActivation.h"
 
-#include <QGuiApplication>
+#include "window/DisplayServer.h"
+
 #include <QString>
 #include <QWidget>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <string_view>
-
-namespace {
-xcb_connection_t* X11Connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, name.size(), name.data()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
-} // namespace
+using x11::Atom;
 
 void PrepareActivation(QWidget* window, const QString& token) {
-    xcb_connection_t* connection = X11Connection();
+    xcb_connection_t* connection = QtX11Connection();
     if (!connection)
         return;
     const auto id = static_cast<xcb_window_t>(window->winId());
@@ -43,7 +24,7 @@ void PrepareActivation(QWidget* window, const QString& token) {
 }
 
 void Activate(QWidget* window, const QString& token) {
-    if (token.isEmpty() || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    if (token.isEmpty() || !OnWayland()) {
         window->activateWindow();
         return;
     }

@@ -1,10 +1,10 @@
 #include "window/WindowFrame.h"
 
-#include <QGuiApplication>
+#include "window/DisplayServer.h"
+
 #include <QWidget>
 #include <QWindow>
 
-#include <X11/Xlib.h>
 #include <poll.h>
 #include <xcb/xcb.h>
 
@@ -26,8 +26,6 @@ constexpr std::chrono::milliseconds kAnswerWait(300);
 // maps it within milliseconds; a busy machine may take longer.
 constexpr std::chrono::milliseconds kMapWait(1000);
 
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
 // A connection of our own to the X server of the application: it receives
 // only the events it asks for, so the wait for the window manager's answer
 // runs no event loop of the program.
@@ -41,27 +39,12 @@ public:
     bool Ok() const { return xcb_connection_has_error(FConnection) == 0; }
     xcb_connection_t* operator*() const { return FConnection; }
 
-    xcb_atom_t Atom(const char* name) const {
-        Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(
-                FConnection, xcb_intern_atom(FConnection, 0, std::strlen(name), name), nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
+    xcb_atom_t Atom(const char* name) const { return x11::Atom(FConnection, name); }
 
     // The 32-bit values of a property, or nothing when it is not set.
     std::optional<std::vector<std::uint32_t>> Property(xcb_window_t window, xcb_atom_t property,
                                                        xcb_atom_t type) const {
-        Reply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(
-                FConnection, xcb_get_property(FConnection, 0, window, property, type, 0, 4096),
-                nullptr),
-            &std::free);
-        if (!reply || reply->type != type || reply->format != 32)
-            return std::nullopt;
-        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-        return std::vector<std::uint32_t>(values,
-                                          values + xcb_get_property_value_length(reply.get()) / 4);
+        return x11::Property32(FConnection, window, property, type);
     }
 
 private:
@@ -124,11 +107,7 @@ bool WindowManagerRuns(const Connection& x, xcb_window_t root) {
         if (it.data->root != root)
             continue;
         const std::string name = "WM_S" + std::to_string(screen);
-        Reply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(*x, xcb_get_selection_owner(*x, x.Atom(name.c_str())),
-                                          nullptr),
-            &std::free);
-        return owner && owner->owner != XCB_WINDOW_NONE;
+        return x11::SelectionOwner(*x, x.Atom(name.c_str())) != XCB_WINDOW_NONE;
     }
     return false;
 }
@@ -144,8 +123,7 @@ std::optional<QMargins> AskWindowManager(xcb_connection_t* application, const ch
     if (const auto known = FrameExtents(x, window, extents))
         return *known;
 
-    Reply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(*x, xcb_get_geometry(*x, window), nullptr), &std::free);
+    const auto geometry = x11::Ask(*x, xcb_get_geometry(*x, window), xcb_get_geometry_reply);
     if (!geometry)
         return QMargins();
     const xcb_window_t root = geometry->root;
@@ -182,8 +160,7 @@ std::optional<FramedPlace> ReadFrame(const Connection& x, xcb_window_t window) {
     xcb_window_t outermost = window;
     xcb_window_t root = XCB_WINDOW_NONE;
     for (;;) {
-        Reply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(*x, xcb_query_tree(*x, outermost), nullptr), &std::free);
+        const auto tree = x11::Ask(*x, xcb_query_tree(*x, outermost), xcb_query_tree_reply);
         if (!tree)
             return std::nullopt;
         root = tree->root;
@@ -191,14 +168,10 @@ std::optional<FramedPlace> ReadFrame(const Connection& x, xcb_window_t window) {
             break;
         outermost = tree->parent;
     }
-    Reply<xcb_get_geometry_reply_t> outer(
-        xcb_get_geometry_reply(*x, xcb_get_geometry(*x, outermost), nullptr), &std::free);
-    Reply<xcb_get_geometry_reply_t> own(
-        xcb_get_geometry_reply(*x, xcb_get_geometry(*x, window), nullptr), &std::free);
-    Reply<xcb_translate_coordinates_reply_t> origin(
-        xcb_translate_coordinates_reply(*x, xcb_translate_coordinates(*x, window, root, 0, 0),
-                                        nullptr),
-        &std::free);
+    const auto outer = x11::Ask(*x, xcb_get_geometry(*x, outermost), xcb_get_geometry_reply);
+    const auto own = x11::Ask(*x, xcb_get_geometry(*x, window), xcb_get_geometry_reply);
+    const auto origin = x11::Ask(*x, xcb_translate_coordinates(*x, window, root, 0, 0),
+                                 xcb_translate_coordinates_reply);
     if (!outer || !own || !origin)
         return std::nullopt;
     const int border = outer->border_width;
@@ -218,12 +191,10 @@ struct X11Window {
 };
 
 std::optional<X11Window> OnX11(QWidget* window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection())
+    xcb_connection_t* connection = QtX11Connection();
+    if (!connection)
         return std::nullopt;
-    Display* display = x11->display();
-    return X11Window{x11->connection(), display ? XDisplayString(display) : nullptr,
-                     static_cast<xcb_window_t>(window->winId())};
+    return X11Window{connection, QtX11DisplayName(), static_cast<xcb_window_t>(window->winId())};
 }
 } // namespace
 
@@ -254,9 +225,8 @@ std::optional<FramedPlace> MappedFrame(QWidget* window) {
     // happens in between is seen either way.
     const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(*x, x11->Window, XCB_CW_EVENT_MASK, &events);
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(*x, xcb_get_window_attributes(*x, x11->Window), nullptr),
-        &std::free);
+    const auto attributes =
+        x11::Ask(*x, xcb_get_window_attributes(*x, x11->Window), xcb_get_window_attributes_reply);
     if (!attributes)
         return std::nullopt;
     if (attributes->map_state == XCB_MAP_STATE_UNMAPPED && !AwaitMap(x, x11->Window))

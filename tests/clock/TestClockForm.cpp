@@ -12,7 +12,7 @@
 #include "platform/TImage.h"
 #include "platform/TLabel.h"
 #include "schedule/Texte.h"
-#include "tray/TTrayIcon.h"
+#include "tray/Tray.h"
 #include "ui/TInfoForm.h"
 #include "ui/TToolTipForm.h"
 
@@ -72,9 +72,9 @@ protected:
         SetLocalClockForTesting({});
         std::filesystem::current_path(previous);
     }
-    void Create(bool preview) {
+    void Create(bool preview, Tray* tray = nullptr) {
         Application->SetParamCountForTesting(preview ? 1 : 0);
-        clock = std::make_unique<TClockForm>();
+        clock = std::make_unique<TClockForm>(tray);
         info = std::make_unique<TInfoForm>();
         toolTip = std::make_unique<TToolTipForm>();
     }
@@ -90,6 +90,19 @@ protected:
 };
 
 using Up = TUpDown::Button;
+
+// A tray of the test's own: it records what the clock window shows in it.
+class RecordingTray : public Tray {
+public:
+    explicit RecordingTray(int& removed) : FRemoved(removed) {}
+    void Show(const TrayView& view) override { Views.push_back(view); }
+    void Remove() override { ++FRemoved; }
+
+    std::vector<TrayView> Views;
+
+private:
+    int& FRemoved;
+};
 
 // Runs the event loop until the condition holds or five seconds have passed.
 bool WaitFor(const std::function<bool()>& condition) {
@@ -240,6 +253,51 @@ TEST_F(ClockFormTest, PictureMissingAtStartIsReportedInTheTooltipAtTheFirstTick)
     FreeSchedule();
 }
 
+// The tray gets the face and the text the tooltip window shows, once per
+// tick and only after the hand pictures were looked at: a picture report
+// shows in the tray as in the tooltip, with the last good face, and the
+// schedule's text comes back with the picture.
+TEST_F(ClockFormTest, EachTickHandsTheTrayTheFaceAndTheTooltipsTextOnce) {
+    std::ofstream("Pendalo.Txt") << "10:00 Tee\n";
+    LocalTime now{10, 17, 58, 0};
+    SetLocalClockForTesting([&] { return now; });
+    int removed = 0;
+    auto* tray = new RecordingTray(removed);
+    Create(false, tray);
+    ASSERT_EQ(tray->Views.size(), 1u);
+    const QImage startFace = tray->Views[0].Face;
+    EXPECT_FALSE(startFace.isNull());
+    const auto tick = [&] {
+        tray->Views.clear();
+        QMetaObject::invokeMethod(clock->Timer, "timeout", Qt::DirectConnection);
+        EXPECT_EQ(tray->Views.size(), 1u);
+        return tray->Views.empty() ? TrayView{} : tray->Views.back();
+    };
+
+    const TrayView first = tick();
+    EXPECT_EQ(first.Text, "Tee");
+    EXPECT_EQ(first.Face, startFace);
+
+    std::filesystem::remove("m25.bmp");
+    now = {10, 23, 0, 50}; // 10:25
+    const TrayView missing = tick();
+    EXPECT_EQ(missing.Text, "m25.bmp nicht gefunden");
+    EXPECT_EQ(missing.Text, toolTip->ToolTip->ShownText());
+    EXPECT_EQ(missing.Face, startFace);
+
+    WritePicture(QDir(folder.path()), 'm', 25);
+    std::filesystem::last_write_time("m25.bmp", std::filesystem::last_write_time("m25.bmp") +
+                                                    std::chrono::hours(1));
+    now = {10, 24, 0, 50};
+    const TrayView back = tick();
+    EXPECT_EQ(back.Text, "Tee");
+    EXPECT_NE(back.Face, startFace);
+
+    clock.reset();
+    EXPECT_EQ(removed, 1);
+    FreeSchedule();
+}
+
 // The face changes every fifth minute; a new application icon reaches every
 // window of the program on the display, so the same face keeps its icon.
 TEST_F(ClockFormTest, TheApplicationIconIsSetAnewOnlyWhenTheFaceChanges) {
@@ -315,22 +373,23 @@ TEST_F(ClockFormTest, ScheduleReadFailureShowsOneErrorBoxAtATimeWhileTheTicksGoO
 TEST_F(ClockFormTest, PointerMoveShowsTheTooltipBesideThePointerOncePerPosition) {
     Create(false);
     toolTip->SetTipText("Tee");
-    clock->WMTrayIcon(TTrayIcon::Event::MouseMove, QPoint(0, 0)); // the remembered position
+    clock->WMTrayIcon({TrayMessage::Event::MouseMove, QPoint(0, 0), {}}); // the remembered position
     EXPECT_FALSE(toolTip->isVisible());
 
-    clock->WMTrayIcon(TTrayIcon::Event::MouseMove, QPoint(1000, 1000));
+    clock->WMTrayIcon({TrayMessage::Event::MouseMove, QPoint(1000, 1000), {}});
     EXPECT_TRUE(toolTip->isVisible());
     EXPECT_EQ(toolTip->pos(), QPoint(1000 - 3 - toolTip->width(), 1000 - 3 - 17));
     EXPECT_TRUE(toolTip->Timer->isActive());
 
     toolTip->Timer->stop();
-    clock->WMTrayIcon(TTrayIcon::Event::MouseMove, QPoint(1000, 1000)); // same place: nothing
+    clock->WMTrayIcon(
+        {TrayMessage::Event::MouseMove, QPoint(1000, 1000), {}}); // same place: nothing
     EXPECT_FALSE(toolTip->Timer->isActive());
 }
 
 TEST_F(ClockFormTest, ButtonReleaseOpensTheDialogAndBlocksTheTooltipWhileOpen) {
     Create(false);
-    clock->WMTrayIcon(TTrayIcon::Event::MouseMove, QPoint(500, 500));
+    clock->WMTrayIcon({TrayMessage::Event::MouseMove, QPoint(500, 500), {}});
     ASSERT_TRUE(toolTip->isVisible());
 
     bool sawInfoShowing = false;
@@ -338,15 +397,15 @@ TEST_F(ClockFormTest, ButtonReleaseOpensTheDialogAndBlocksTheTooltipWhileOpen) {
         sawInfoShowing = clock->InfoShowing();
         EXPECT_TRUE(info->isVisible());
         EXPECT_FALSE(toolTip->isVisible());
-        clock->WMTrayIcon(TTrayIcon::Event::MouseMove, QPoint(600, 600)); // ignored
+        clock->WMTrayIcon({TrayMessage::Event::MouseMove, QPoint(600, 600), {}}); // ignored
         EXPECT_FALSE(toolTip->isVisible());
         // A second release only moves the open dialog.
-        clock->WMTrayIcon(TTrayIcon::Event::RightButtonUp, QPoint(700, 700));
+        clock->WMTrayIcon({TrayMessage::Event::RightButtonUp, QPoint(700, 700), {}});
         const QSize outer = info->frameGeometry().size();
         EXPECT_EQ(info->pos(), QPoint(700 - 3 - outer.width(), 700 - 3 - outer.height()));
         info->close();
     });
-    clock->WMTrayIcon(TTrayIcon::Event::LeftButtonUp, QPoint(400, 400));
+    clock->WMTrayIcon({TrayMessage::Event::LeftButtonUp, QPoint(400, 400), {}});
     EXPECT_TRUE(sawInfoShowing);
     EXPECT_FALSE(clock->InfoShowing());
     EXPECT_FALSE(info->isVisible());

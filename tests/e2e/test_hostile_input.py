@@ -1,12 +1,14 @@
-"""Hostile input, end to end: broken hand pictures, odd schedule files and a
-download page that misbehaves, each met by the real program in the tray.
+"""Hostile input, end to end: broken hand pictures, odd schedule files, a
+download page that misbehaves, and peers on the session bus and the X server
+that misbehave, each met by the real program in the tray.
 
-For every row of the three tables the program keeps running, shows what it
-is meant to show (a failure text in its tooltip, or the release check's
-box), opens nothing but the maker's http address, and its resident memory
-stays below the row's bound.
+For every row of the tables the program keeps running, shows what it is
+meant to show (a failure text in its tooltip, the release check's box, its
+icon in one tray with the face of the time), opens nothing but the maker's
+http address, and its resident memory stays below the row's bound.
 """
 
+import contextlib
 import gettext
 import http.server
 import io
@@ -25,8 +27,14 @@ import unittest
 
 from PIL import Image
 
-from rig import Desktop, HandPictures, have_xvfb, pendalo, write_bmp
+from gi.repository import Gio, GLib
+from Xlib import X
+from Xlib.protocol import event as xevent
+
+from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo, write_bmp
+from rig.desktop import start_session_bus
 from rig.fakeclock import SettableClock
+from rig.sni import StatusNotifierHost
 from rig.popups import MessageBox
 from rig.waiting import hold
 from rig.website import proxy_environment
@@ -41,12 +49,13 @@ NEW_RELEASE = "There is a new release of this program! Would you like to downloa
 SMALL_MEMORY_MIB = 150
 
 
-def resident_mib(pid):
+def resident_mib(pid, field="VmRSS"):
+    """Resident memory now, or at its highest so far (field "VmHWM")."""
     with open(f"/proc/{pid}/status") as status:
         for line in status:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1]) / 1024
-    raise AssertionError(f"no VmRSS for pid {pid}")
+    raise AssertionError(f"no {field} for pid {pid}")
 
 
 def bmp_bytes(image):
@@ -475,3 +484,173 @@ class HostilePageTest(HostileInputCase):
             except AssertionError:
                 self.assertOpenedNothingBut()
                 raise
+
+
+# Peers -------------------------------------------------------------------------
+
+# The clock stands at hh:mm:59, so that it ticks every second (the same
+# face); the next tick of another face comes when the test moves it on.
+PEER_START = "2026-12-15 10:17:59"
+PEER_NEXT = "2026-12-15 10:22:59"
+MANY_IDS = 1_000_000
+
+
+def pixmap_differences(pixmap, face):
+    """Pixels where an item's IconPixmap picture (width, height, ARGB32 bytes
+    in network order) differs from a composed face."""
+    width, height, data = pixmap
+    found = []
+    for y in range(height):
+        for x in range(width):
+            a, r, g, b = data[4 * (y * width + x):4 * (y * width + x) + 4]
+            expected = (0, None) if face.transparent[y][x] else (255, face.colour.getpixel((x, y)))
+            seen = (a, None) if a == 0 else (a, (r, g, b))
+            if seen != expected:
+                found.append((x, y, seen, expected))
+    return found
+
+
+@unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
+class HostilePeerTest(HostileInputCase):
+    """Other programs of the session speak to the clock: over the session
+    bus to its item and menu, and over the X server to its icon window. Each
+    row does what a buggy or hostile peer does; afterwards the clock is
+    alive with bounded memory, shows exactly one icon, in one tray, with the
+    face of the time, and ticks on to the next face."""
+
+    def start_peer_desktop(self, with_host):
+        self.desktop = self.stack.enter_context(Desktop(tray="tint2", accessibility=False))
+        self.host = self.stack.enter_context(StatusNotifierHost(self.desktop)) if with_host else None
+        self.hands = HandPictures()
+        folder = self.hands.write(self.desktop.tmp / "pictures", schedule="10:00 Tee\r\n")
+        self.clock = SettableClock(self.desktop.tmp, PEER_START)
+        self.program = pendalo.start(self.desktop, folder=folder,
+                                     extra_env=self.clock.environment())
+        if with_host:
+            self.read_item()
+        else:
+            pendalo.wait_for_face_in_tray(self.desktop, self.program,
+                                          self.hands.face(dial_position(10, 17, 59)))
+
+    def read_item(self):
+        """A host reads the item as panels do: the clock shows it there."""
+        item = self.host.wait_for_item(self.program, timeout=30)
+        self.host.icon_pixmaps(item)
+        self.program.wait_until(lambda: not self.desktop.tray.icons(self.program.pid), 20,
+                                "the clock to leave the XEmbed tray for its item")
+        return item
+
+    def icons(self):
+        docked = len(self.desktop.tray.icons(self.program.pid))
+        items = len(self.host.items_of(self.program)) if self.host else 0
+        return docked, items
+
+    def assert_one_icon_with_the_face(self, position):
+        face = self.hands.face(position)
+        counts = []
+
+        def one():
+            counts[:] = [self.icons()]
+            return sum(counts[0]) == 1
+
+        try:
+            self.program.wait_until(one, 30, "exactly one icon of the clock")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; (docked, items) seen: {counts}") from None
+        docked, _ = counts[0]
+        if docked:
+            pendalo.wait_for_face_in_tray(self.desktop, self.program, face)
+            return
+        item = self.host.item_of(self.program)
+
+        def face_shown():
+            pixmaps = self.host.icon_pixmaps(item)
+            size = (face.colour.width, face.colour.height)
+            return size in pixmaps and not pixmap_differences((*size, pixmaps[size]), face)
+
+        self.program.wait_until(face_shown, 20, "the item's picture to show the face")
+
+    def assert_alive_and_ticking(self):
+        self.assert_one_icon_with_the_face(dial_position(10, 17, 59))
+        self.clock.set(PEER_NEXT)
+        self.assert_one_icon_with_the_face(dial_position(10, 22, 59))
+        # A picture made at a size another client named is freed again at
+        # once: the highest resident memory tells of it.
+        self.program.assert_running()
+        peak = resident_mib(self.program.pid, "VmHWM")
+        self.assertLess(peak, SMALL_MEMORY_MIB, f"resident memory at its highest {peak:.0f} MiB")
+
+    # Rows ---------------------------------------------------------------------
+
+    def ask_for_one_id_a_million_times(self):
+        item = self.host.item_of(self.program)
+        connection = self.host.connection
+        ids = GLib.Variant("(aias)", ([1] * MANY_IDS, []))
+        reply = connection.call_sync(item[0], "/MenuBar", "com.canonical.dbusmenu",
+                                     "GetGroupProperties", ids, GLib.VariantType("(a(ia{sv}))"),
+                                     Gio.DBusCallFlags.NONE, 30_000, None)
+        (entries,) = reply.unpack()
+        self.assertLessEqual(len(entries), 1)
+
+    def send_sizes(self, width, height):
+        x = self.desktop.x
+        icon = self.desktop.tray.wait_for_icon(self.program.pid)
+        window = x._d.create_resource_object("window", icon.id)
+        told = xevent.ConfigureNotify(event=window, window=window, above_sibling=X.NONE, x=0, y=0,
+                                      width=width, height=height, border_width=0,
+                                      override=False)
+        # Without an event mask the server hands the event to the window's
+        # own client alone: the tray does not hear of it.
+        for _ in range(50):
+            window.send_event(told, event_mask=0)
+        # The server clears the window and exposes it: the icon draws anew.
+        window.clear_area(exposures=True)
+        x._d.sync()
+
+    def reparent_to_the_root(self):
+        x = self.desktop.x
+        icon = self.desktop.tray.wait_for_icon(self.program.pid)
+        window = x._d.create_resource_object("window", icon.id)
+        window.reparent(x._root, 0, 0)
+        x._d.sync()
+        self.program.wait_until(
+            lambda: all(w.id != icon.id for w in self.desktop.tray.icons(self.program.pid)), 20,
+            "the icon window to leave the tray")
+
+    def close_the_bus_under_the_clock(self):
+        # The session bus daemon ends, as a crashed or restarted one does:
+        # the clock's connection closes, and the watcher's with it.
+        (bus,) = [proc for label, proc in self.desktop._procs if label == "dbus"]
+        bus.terminate()
+        bus.wait(20)
+        self.host.proc.wait(20)
+        self.host.close()
+        # The XEmbed icon shows meanwhile.
+        pendalo.wait_for_face_in_tray(self.desktop, self.program,
+                                      self.hands.face(dial_position(10, 17, 59)), timeout=30)
+        # A new bus at the same address, a watcher on it, and a host that
+        # reads the item: the clock connects again and registers anew.
+        socket = self.desktop.tmp / "session-bus"
+        if socket.exists():
+            socket.unlink()
+        start_session_bus(self.desktop, "--session", socket)
+        self.host = self.stack.enter_context(
+            StatusNotifierHost(self.desktop, label="sni-watcher-again"))
+        self.read_item()
+        self.assertEqual(self.program.output().count("lost the session bus"), 1,
+                         self.program.output())
+
+    ROWS = (
+        ("repeated_ids", True, ask_for_one_id_a_million_times),
+        ("sent_huge_size", False, lambda self: self.send_sizes(10000, 10000)),
+        ("sent_zero_size", False, lambda self: self.send_sizes(0, 0)),
+        ("reparented_to_the_root", False, reparent_to_the_root),
+        ("bus_closed", True, close_the_bus_under_the_clock),
+    )
+
+    def test_misbehaving_peer_leaves_one_icon_with_the_face_and_the_ticks(self):
+        for name, with_host, act in self.ROWS:
+            with self.subTest(peer=name), contextlib.ExitStack() as self.stack:
+                self.start_peer_desktop(with_host)
+                act(self)
+                self.assert_alive_and_ticking()

@@ -123,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& link = result.Link;
     const DateComparison comparison = CompareReleaseDate(want.DateText, 2011, 3, 18);
     const std::string expectedLink = page.empty() ? std::string() : want.Link;
-    if (result.Checked != comparison.Split || result.Newer != comparison.Newer ||
-        link != expectedLink)
+    if (result.Checked != comparison.Split ||
+        result.Newer != (comparison.Split && comparison.Newer) || link != expectedLink)
         Fail("evaluation", link, expectedLink);
     if (result.Checked && want.DateText.find('.') == std::string::npos)
         Fail("a date without a point was split", want.DateText, "");

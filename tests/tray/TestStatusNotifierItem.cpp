@@ -1,262 +1,40 @@
-// The tray icon's D-Bus side on a private session bus: the item as a host
-// reads it, the signals it sends, its name and its registration with
-// watchers that come late, restart, never answer or drop it, the menu it
-// learns from a watcher that needs one and what that menu shows and does,
-// the host's clicks and activation token, and the notice when no tray turns
-// up at all.
-#include "support/zusatz.h"
+// The item on a private session bus, as hosts meet it: its properties and
+// introspection, the signals it sends when the face or the text changes,
+// the bus name it goes by, the clicks and activation tokens it reports, and
+// its menu. Whom it registers with is the tray icon's business
+// (TestTrayIcon.cpp).
 #include "tray/DBusMenu.h"
 #include "tray/StatusNotifierItem.h"
-#include "tray/TTrayIcon.h"
+
+#include "tests/tray/TrayTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusPendingCall>
-#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QDBusVirtualObject>
-#include <QFile>
-#include <QProcess>
+#include <QMetaProperty>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
-#include <utility>
 
 namespace {
 
-using namespace std::chrono_literals;
+using namespace tray_test;
 
-const QString kWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
-const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
-const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
-constexpr int kWaitMs = 10000;
-// The item's calls give up this soon, so the hanging watcher's case is quick.
-constexpr int kShortCallTimeoutMs = 300;
-
-// A dbus-daemon of the test's own, without any activatable services.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString config = FDir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        file.open(QIODevice::WriteOnly);
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                   "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir=" +
-                   FDir.path().toUtf8() +
-                   "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                   "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                   "<allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        FDaemon.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                       QStringLiteral("--config-file=") + config});
-        if (FDaemon.waitForStarted(kWaitMs) && FDaemon.waitForReadyRead(kWaitMs))
-            Address = QString::fromUtf8(FDaemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        FDaemon.terminate();
-        FDaemon.waitForFinished(kWaitMs);
-    }
-
-    // A new connection of its own to the bus.
-    QDBusConnection Connect(const QString& name) {
-        return QDBusConnection::connectToBus(Address, name);
-    }
-
-    QString Address;
-
-private:
-    QTemporaryDir FDir;
-    QProcess FDaemon;
-};
+const QString kMenu = StatusNotifierItem::MenuPath;
 
 PrivateBus* Bus = nullptr;
-
-// Calls and waits for the answer while the event loop runs, so that an item
-// in this process can answer.
-QDBusMessage CallAndWait(const QDBusConnection& connection, const QDBusMessage& call) {
-    QDBusPendingCall pending = connection.asyncCall(call, kWaitMs);
-    if (!QTest::qWaitFor([&] { return pending.isFinished(); }, kWaitMs + 1000))
-        return {};
-    return pending.reply();
-}
-
-// What a fake watcher does with an item that registers, standing for the
-// kinds of hosts there are.
-enum class Host {
-    Silent,          // never answers a registration (a hanging watcher)
-    Takes,           // answers and keeps it, reads nothing (a watcher nobody draws)
-    Shows,           // answers, keeps it and reads it as a panel does
-    NeedsMenu,       // reads it and drops it without a Menu (GNOME's extension)
-    NeedsMenuEarly,  // the same, before it answers the registration
-    DropsEverything, // reads it and drops it, menu or not (a host refusing items)
-};
-
-// A StatusNotifierWatcher that records registrations and what it read of
-// each item, and drops items as its kind of host does.
-class FakeWatcher : public QDBusVirtualObject {
-public:
-    FakeWatcher(const QString& connectionName, Host host)
-        : FConnectionName(connectionName), FHost(host) {
-        Bus->Connect(connectionName);
-        SwitchOn();
-    }
-    ~FakeWatcher() override { Leave(); }
-
-    QDBusConnection Connection() const { return QDBusConnection(FConnectionName); }
-    QString Owner() const { return Connection().baseService(); }
-
-    // Owns the watcher's name (again) on the same connection.
-    void SwitchOn() {
-        QDBusConnection connection = Connection();
-        connection.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), this);
-        connection.registerService(kWatcherName);
-    }
-    // Gives up the name as GNOME's extension does when it is switched off:
-    // it names every item it held as unregistered first, and the
-    // connection stays.
-    void SwitchOff() {
-        for (const QString& item : std::exchange(Items, {}))
-            Unregistered(item);
-        QDBusConnection connection = Connection();
-        connection.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
-        connection.unregisterService(kWatcherName);
-    }
-    // The watcher ends: its connection and with it the name go.
-    void Leave() {
-        if (FConnectionName.isEmpty())
-            return;
-        QDBusConnection::disconnectFromBus(FConnectionName);
-        FConnectionName.clear();
-    }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.member() == QLatin1String("Get") &&
-            message.arguments().value(1).toString() == "RegisteredStatusNotifierItems") {
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(Items))));
-            return true;
-        }
-        if (message.member() != QLatin1String("RegisterStatusNotifierItem"))
-            return false;
-        const QString item = message.arguments().value(0).toString();
-        Registrations << item;
-        if (FHost == Host::Silent)
-            return true;
-        Items << item;
-        if (FHost == Host::NeedsMenuEarly) {
-            Read(item, message);
-            return true;
-        }
-        connection.send(message.createReply());
-        if (FHost != Host::Takes)
-            Read(item, {});
-        return true;
-    }
-    QString introspect(const QString&) const override { return {}; }
-
-    QStringList Registrations;
-    // The item's Menu property as read after each registration ("" when absent).
-    QStringList MenusRead;
-    QStringList Items;
-
-private:
-    // Reads all the item's properties, then drops it or not, and answers a
-    // registration still waiting.
-    void Read(const QString& item, const QDBusMessage& waiting) {
-        QDBusMessage getAll = QDBusMessage::createMethodCall(
-            item, QStringLiteral("/StatusNotifierItem"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
-        getAll << kItemInterface;
-        auto* call = new QDBusPendingCallWatcher(Connection().asyncCall(getAll, kWaitMs), this);
-        QObject::connect(
-            call, &QDBusPendingCallWatcher::finished, this,
-            [this, item, waiting](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                QVariantMap properties;
-                if (!call->isError())
-                    call->reply().arguments().value(0).value<QDBusArgument>() >> properties;
-                const QString menu = properties.value("Menu").value<QDBusObjectPath>().path();
-                MenusRead << menu;
-                if (FHost == Host::DropsEverything || (FHost != Host::Shows && menu.isEmpty())) {
-                    Items.removeAll(item);
-                    Unregistered(item);
-                }
-                if (waiting.type() == QDBusMessage::MethodCallMessage)
-                    Connection().send(waiting.createReply());
-            });
-    }
-
-    void Unregistered(const QString& item) {
-        QDBusMessage signal =
-            QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"), kWatcherName,
-                                       QStringLiteral("StatusNotifierItemUnregistered"));
-        signal << item;
-        Connection().send(signal);
-    }
-
-    QString FConnectionName;
-    Host FHost;
-};
-
-// A notification server that records what it is sent.
-class FakeNotificationServer : public QDBusVirtualObject {
-public:
-    explicit FakeNotificationServer(const QString& connectionName) {
-        QDBusConnection connection = Bus->Connect(connectionName);
-        connection.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this);
-        connection.registerService(kNotifications);
-    }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.member() == QLatin1String("Notify"))
-            Notifications << message.arguments();
-        connection.send(message.createReply(QVariantList{1u}));
-        return true;
-    }
-    QString introspect(const QString&) const override { return {}; }
-
-    QList<QVariantList> Notifications;
-};
-
-// Records the signals an item sends, as a host hears them.
-class SignalRecorder : public QObject {
-    Q_OBJECT
-public:
-    SignalRecorder(QDBusConnection host, const QString& item) {
-        for (const char* name : {"NewIcon", "NewToolTip", "NewTitle", "NewStatus"})
-            host.connect(item, QStringLiteral("/StatusNotifierItem"), kItemInterface,
-                         QLatin1String(name), this, SLOT(Heard(QDBusMessage)));
-    }
-    // Each signal's name, and its argument if it has one ("NewStatus Active").
-    QStringList Names;
-
-public slots:
-    void Heard(const QDBusMessage& message) {
-        QStringList parts{message.member()};
-        if (!message.arguments().isEmpty())
-            parts << message.arguments().value(0).toString();
-        Names << parts.join(QLatin1Char(' '));
-    }
-};
-
-QImage Picture(QRgb first, QRgb second) {
-    QImage image(2, 1, QImage::Format_ARGB32);
-    image.setPixel(0, 0, first);
-    image.setPixel(1, 0, second);
-    return image;
-}
 
 class StatusNotifierItemTest : public ::testing::Test {
 protected:
@@ -270,52 +48,26 @@ protected:
     }
 
     void SetUp() override {
-        FGermanBefore = GermanUI;
         static int count = 0;
-        const QString suffix = QString::number(++count);
-        FItemBus = std::make_unique<QDBusConnection>(Bus->Connect("item" + suffix));
-        FHostBus = std::make_unique<QDBusConnection>(Bus->Connect("host" + suffix));
-        FSuffix = suffix;
+        FSuffix = QString::number(++count);
+        FItemBus = std::make_unique<QDBusConnection>(Bus->Connect("item" + FSuffix));
+        FHostBus = std::make_unique<QDBusConnection>(Bus->Connect("host" + FSuffix));
     }
     void TearDown() override {
-        GermanUI = FGermanBefore;
         FItem.reset();
         QDBusConnection::disconnectFromBus("item" + FSuffix);
         QDBusConnection::disconnectFromBus("host" + FSuffix);
     }
 
-    // An item that follows the watcher and, unless told otherwise, is
-    // offered to it.
-    StatusNotifierItem& StartItem(int callTimeoutMs = StatusNotifierItem::DefaultCallTimeoutMs,
-                                  bool offered = true) {
-        FItem = std::make_unique<StatusNotifierItem>(*FItemBus, nullptr, callTimeoutMs);
+    // An item on the bus under the connection's own name, or else as told.
+    StatusNotifierItem& StartItem(ItemName name = ItemName::Connection,
+                                  const QString& information = QStringLiteral("Information …")) {
+        FItem = std::make_unique<StatusNotifierItem>(*FItemBus, information, nullptr);
         FItem->SetIcon(Picture(qRgba(0x11, 0x22, 0x33, 0xff), qRgba(0, 0, 0, 0)));
         FItem->SetToolTipTitle(QStringLiteral("Zeit für Kaffee"));
-        FItem->Start();
-        FItem->SetOffered(offered);
+        FItem->SetName(name);
+        FItem->SetOffered(true);
         return *FItem;
-    }
-
-    // The owner of a bus name, or "" when it has none.
-    QString NameOwner(const QString& name) {
-        const QDBusMessage reply = CallAndWait(
-            *FHostBus, QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("GetNameOwner"))
-                           << name);
-        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString()
-                                                          : QString();
-    }
-
-    // Once the watcher has answered a call over the item's own connection,
-    // it has handled everything the item sent it before.
-    void Barrier(const FakeWatcher& watcher) {
-        CallAndWait(*FItemBus,
-                    QDBusMessage::createMethodCall(
-                        watcher.Owner(), QStringLiteral("/StatusNotifierWatcher"),
-                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"))
-                        << kWatcherName << QStringLiteral("RegisteredStatusNotifierItems"));
     }
 
     QString ItemName() const { return FItemBus->baseService(); }
@@ -328,14 +80,7 @@ protected:
         return CallAndWait(*FHostBus, call);
     }
 
-    QVariantMap Properties() {
-        const QDBusMessage reply = HostCall(QStringLiteral("org.freedesktop.DBus.Properties"),
-                                            QStringLiteral("GetAll"), {kItemInterface});
-        QVariantMap properties;
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            reply.arguments().value(0).value<QDBusArgument>() >> properties;
-        return properties;
-    }
+    QVariantMap Properties() { return ItemProperties(*FHostBus, ItemName()); }
 
     QDBusMessage MenuCall(const QString& method, const QVariantList& arguments) {
         QDBusMessage call = QDBusMessage::createMethodCall(ItemName(), StatusNotifierItem::MenuPath,
@@ -344,15 +89,10 @@ protected:
         return CallAndWait(*FHostBus, call);
     }
 
-    QString NewWatcherName() { return "watcher" + FSuffix + "-" + QString::number(++FWatchers); }
-
     std::unique_ptr<QDBusConnection> FItemBus;
     std::unique_ptr<QDBusConnection> FHostBus;
     std::unique_ptr<StatusNotifierItem> FItem;
     QString FSuffix;
-    int FWatchers = 0;
-    // The language a test sets goes back to what it was.
-    bool FGermanBefore = false;
 };
 
 TEST_F(StatusNotifierItemTest, HostReadsTheItemAsAClockWithoutMenu) {
@@ -510,216 +250,63 @@ TEST_P(ItemChangeTest, TellsHostsOnlyOfWhatChanged) {
 INSTANTIATE_TEST_SUITE_P(Changes, ItemChangeTest, ::testing::ValuesIn(kChangeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(StatusNotifierItemTest, RegistersWithWatchersThatComeLateAndRestart) {
-    StatusNotifierItem& item = StartItem();
-    QSignalSpy changes(&item, &StatusNotifierItem::WatcherChanged);
-    QSignalSpy registered(&item, &StatusNotifierItem::Registered);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 1; }, kWaitMs));
-    EXPECT_FALSE(changes[0][0].toBool()); // none at start
-    EXPECT_EQ(item.WatcherOwner(), "");
-
-    auto first = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Takes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return registered.size() == 1; }, kWaitMs));
-    EXPECT_EQ(first->Registrations, QStringList{item.ServiceName()});
-    EXPECT_EQ(item.WatcherOwner(), first->Owner());
-
-    first->Leave();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 3; }, kWaitMs));
-    auto second = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Takes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return registered.size() == 2; }, kWaitMs));
-    EXPECT_EQ(second->Registrations, QStringList{item.ServiceName()});
-    EXPECT_EQ(item.WatcherOwner(), second->Owner());
-    EXPECT_TRUE(item.IsRegistered());
-}
-
-TEST_F(StatusNotifierItemTest, WatcherThatNeverAnswersBlocksNothing) {
-    auto silent = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Silent);
-    StatusNotifierItem& item = StartItem(kShortCallTimeoutMs);
-    QSignalSpy registered(&item, &StatusNotifierItem::Registered);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !silent->Registrations.isEmpty(); }, kWaitMs));
-
-    // While the watcher keeps the call waiting, the item still answers.
-    EXPECT_EQ(Properties().value("Id").toString(), "pendalo");
-    EXPECT_FALSE(item.IsRegistered());
-
-    // The next owner of the name gets the item.
-    silent->Leave();
-    auto answering = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Takes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return registered.size() == 1; }, kWaitMs));
-    EXPECT_EQ(answering->Registrations, QStringList{item.ServiceName()});
-}
-
-TEST_F(StatusNotifierItemTest, IsOnTheBusUnderItsOwnNameOnlyWhileOffered) {
-    auto watcher = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Takes);
-    StatusNotifierItem& item = StartItem(StatusNotifierItem::DefaultCallTimeoutMs, false);
-    QSignalSpy changes(&item, &StatusNotifierItem::WatcherChanged);
-    QSignalSpy registered(&item, &StatusNotifierItem::Registered);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 1; }, kWaitMs));
+TEST_F(StatusNotifierItemTest, IsOnTheBusUnderTheNameItIsToldOnlyWhileOffered) {
+    StatusNotifierItem& item = StartItem(ItemName::WellKnown);
+    QSignalSpy answered(&item, &StatusNotifierItem::NameAnswered);
     const QString name = item.ServiceName();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^org\\.kde\\.StatusNotifierItem-%1-[0-9]+$")
                                        .arg(QCoreApplication::applicationPid()))
                     .match(name)
                     .hasMatch())
         << qPrintable(name);
-
-    // Not offered: nothing to find and nothing registered.
-    Barrier(*watcher);
-    EXPECT_TRUE(watcher->Registrations.isEmpty());
-    EXPECT_EQ(NameOwner(name), "");
-    EXPECT_TRUE(Properties().isEmpty());
-
-    item.SetOffered(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return registered.size() == 1; }, kWaitMs));
-    EXPECT_EQ(watcher->Registrations, QStringList{name});
-    EXPECT_EQ(NameOwner(name), ItemName());
+    EXPECT_FALSE(item.NameSettled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 1; }, kWaitMs));
+    EXPECT_TRUE(answered[0][0].toBool());
+    EXPECT_TRUE(item.NameSettled());
+    EXPECT_EQ(item.BusName(), name);
+    EXPECT_EQ(NameOwner(*FHostBus, name), ItemName());
     EXPECT_EQ(Properties().value("Id").toString(), "pendalo");
 
-    // Withdrawn: the name goes, which makes hosts drop the item, and so
-    // does the object; a watcher that starts now gets nothing.
+    // By the connection's own name: the well-known one goes.
+    item.SetName(ItemName::Connection);
+    EXPECT_EQ(item.BusName(), ItemName());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NameOwner(*FHostBus, name).isEmpty(); }, kWaitMs));
+    EXPECT_EQ(Properties().value("Id").toString(), "pendalo");
+
+    // Withdrawn: the object goes too, and so does a name taken again.
+    item.SetName(ItemName::WellKnown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 2; }, kWaitMs));
     item.SetOffered(false);
-    EXPECT_FALSE(item.IsRegistered());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return NameOwner(name).isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NameOwner(*FHostBus, name).isEmpty(); }, kWaitMs));
     EXPECT_TRUE(Properties().isEmpty());
-    watcher->Leave();
-    auto later = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Takes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item.WatcherOwner() == later->Owner(); }, kWaitMs));
-    Barrier(*later);
-    EXPECT_TRUE(later->Registrations.isEmpty());
-
-    // Offered again: to the watcher there now.
-    item.SetOffered(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return registered.size() == 2; }, kWaitMs));
-    EXPECT_EQ(later->Registrations, QStringList{name});
-    EXPECT_EQ(NameOwner(name), ItemName());
 }
 
-struct DropCase {
-    const char* Name;
-    Host Kind;
-    // The Menu property each registration carried, as the watcher read it.
-    QStringList MenusRead;
-    bool Shown;
-    // Whether the watcher holds the item under the well-known name, or
-    // under the connection's own.
-    bool ByWellKnownName;
+TEST_F(StatusNotifierItemTest, NameTakenByAnotherProgramLeavesTheConnectionsName) {
+    StatusNotifierItem& item = StartItem(ItemName::Connection);
+    QDBusConnection squatter = Bus->Connect("squatter" + FSuffix);
+    ASSERT_TRUE(squatter.registerService(item.ServiceName()));
+    QSignalSpy answered(&item, &StatusNotifierItem::NameAnswered);
 
-    friend void PrintTo(const DropCase& row, std::ostream* out) { *out << row.Name; }
-};
+    item.SetName(ItemName::WellKnown);
 
-const QString kMenu = StatusNotifierItem::MenuPath;
-
-const DropCase kDropCases[] = {
-    {"PanelKeepsTheItemWithoutMenu", Host::Shows, {""}, true, true},
-    {"NeedsMenuAfterAnswering", Host::NeedsMenu, {"", kMenu}, true, false},
-    {"NeedsMenuBeforeAnswering", Host::NeedsMenuEarly, {"", kMenu}, true, false},
-    {"DropsEvenWithMenu", Host::DropsEverything, {"", kMenu}, false, false},
-};
-
-class ItemDropTest : public StatusNotifierItemTest,
-                     public ::testing::WithParamInterface<DropCase> {};
-
-TEST_P(ItemDropTest, MenuOnlyForWatchersThatDropTheItemWithoutOne) {
-    auto watcher = std::make_unique<FakeWatcher>(NewWatcherName(), GetParam().Kind);
-    StatusNotifierItem& item = StartItem();
-    QSignalSpy dropped(&item, &StatusNotifierItem::Dropped);
-    const qsizetype reads = GetParam().MenusRead.size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->MenusRead.size() == reads; }, kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return GetParam().Shown ? item.IsRegistered() : !dropped.isEmpty(); }, kWaitMs));
-    Barrier(*watcher);
-
-    const QString registeredAs = GetParam().ByWellKnownName ? item.ServiceName() : ItemName();
-    EXPECT_EQ(watcher->MenusRead, GetParam().MenusRead);
-    ASSERT_EQ(watcher->Registrations.size(), reads);
-    EXPECT_EQ(watcher->Registrations.first(), item.ServiceName());
-    EXPECT_EQ(watcher->Registrations.last(), registeredAs);
-    EXPECT_EQ(NameOwner(item.ServiceName()), GetParam().ByWellKnownName ? ItemName() : "");
-    EXPECT_EQ(dropped.size(), GetParam().Shown ? 0 : 1);
-    EXPECT_EQ(watcher->Items, GetParam().Shown ? QStringList{registeredAs} : QStringList{});
-    EXPECT_EQ(item.IsRegistered(), GetParam().Shown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 1; }, kWaitMs));
+    EXPECT_FALSE(answered[0][0].toBool());
+    EXPECT_EQ(item.BusName(), ItemName());
+    QDBusConnection::disconnectFromBus("squatter" + FSuffix);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, ItemDropTest, ::testing::ValuesIn(kDropCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
-
-TEST_F(StatusNotifierItemTest, MenuNeedIsRememberedForTheWatchersConnection) {
-    auto gnome = std::make_unique<FakeWatcher>(NewWatcherName(), Host::NeedsMenu);
-    StatusNotifierItem& item = StartItem();
-    QSignalSpy dropped(&item, &StatusNotifierItem::Dropped);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gnome->MenusRead.size() == 2; }, kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
-    EXPECT_TRUE(item.OffersMenu());
-
-    // Switched off and on again on the same connection: the menu comes
-    // with the first registration.
-    gnome->SwitchOff();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item.WatcherOwner().isEmpty(); }, kWaitMs));
-    gnome->SwitchOn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gnome->MenusRead.size() == 3; }, kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
-    Barrier(*gnome);
-    EXPECT_EQ(gnome->MenusRead, (QStringList{"", kMenu, kMenu}));
-    EXPECT_EQ(gnome->Registrations.last(), ItemName());
-    EXPECT_EQ(gnome->Items, QStringList{ItemName()});
-
-    // Withdrawn, the item tells the watcher that holds it by the
-    // connection's name that it may hide it; offered again, it shows.
+TEST_F(StatusNotifierItemTest, WithdrawnByTheConnectionsNameItFirstSaysItMayBeHidden) {
+    StatusNotifierItem& item = StartItem(ItemName::Connection);
     SignalRecorder recorder(*FHostBus, ItemName());
-    NameOwner(item.ServiceName()); // the host's subscription is in place once this is answered
+    // The host's subscription is in place once this is answered.
+    NameOwner(*FHostBus, item.ServiceName());
+
     item.SetOffered(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.Names.isEmpty(); }, kWaitMs));
     item.SetOffered(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Names.size() == 2; }, kWaitMs));
+
     EXPECT_EQ(recorder.Names, (QStringList{"NewStatus Passive", "NewStatus Active"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gnome->MenusRead.size() == 4; }, kWaitMs));
-    EXPECT_EQ(gnome->MenusRead.last(), kMenu);
-
-    // Another watcher has not shown it needs one, and gets the item under
-    // its well-known name.
-    gnome->Leave();
-    auto panel = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Shows);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->MenusRead.size() == 1; }, kWaitMs));
-    EXPECT_EQ(panel->MenusRead, QStringList{""});
-    EXPECT_EQ(panel->Registrations, QStringList{item.ServiceName()});
-    EXPECT_FALSE(item.OffersMenu());
-    EXPECT_TRUE(dropped.isEmpty());
-}
-
-TEST_F(StatusNotifierItemTest, WatcherNamingItsItemsAsItEndsTeachesNothing) {
-    auto panel = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Shows);
-    StatusNotifierItem& item = StartItem();
-    QSignalSpy dropped(&item, &StatusNotifierItem::Dropped);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
-
-    panel->SwitchOff();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item.WatcherOwner().isEmpty(); }, kWaitMs));
-    panel->SwitchOn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->MenusRead.size() == 2; }, kWaitMs));
-    Barrier(*panel);
-
-    EXPECT_EQ(panel->MenusRead, (QStringList{"", ""}));
-    EXPECT_EQ(panel->Registrations.size(), 2);
-    EXPECT_TRUE(dropped.isEmpty());
-}
-
-TEST_F(StatusNotifierItemTest, GivesUpOnADroppingWatcherUntilTheOwnerChanges) {
-    auto refusing = std::make_unique<FakeWatcher>(NewWatcherName(), Host::DropsEverything);
-    StatusNotifierItem& item = StartItem();
-    QSignalSpy dropped(&item, &StatusNotifierItem::Dropped);
-    QSignalSpy registered(&item, &StatusNotifierItem::Registered);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped.size() == 1; }, kWaitMs));
-
-    // Offered anew, the item still tries no more with that owner.
-    item.SetOffered(false);
-    item.SetOffered(true);
-    Barrier(*refusing);
-    EXPECT_EQ(refusing->Registrations.size(), 2);
-
-    refusing->Leave();
-    auto panel = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Shows);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
-    EXPECT_EQ(panel->Registrations, QStringList{item.ServiceName()});
-    EXPECT_EQ(dropped.size(), 1);
 }
 
 struct ReadCase {
@@ -734,39 +321,25 @@ struct ReadCase {
 const ReadCase kReadCases[] = {
     {"AllProperties", {"*"}, true},
     {"PictureAlone", {"IconPixmap"}, true},
-    {"PictureTwiceAndAll", {"IconPixmap", "IconPixmap", "*"}, true},
     {"OthersOnly", {"Id", "ToolTip", "Status"}, false},
 };
 
-class ItemReadTest : public StatusNotifierItemTest, public ::testing::WithParamInterface<ReadCase> {
-protected:
-    void HostReads() {
-        for (const QString& name : GetParam().Reads) {
-            if (name == "*")
-                Properties();
-            else
-                HostCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                         {kItemInterface, name});
-        }
-    }
-};
+class ItemReadTest : public StatusNotifierItemTest,
+                     public ::testing::WithParamInterface<ReadCase> {};
 
-TEST_P(ItemReadTest, SaysOncePerRegistrationThatItsPictureWasRead) {
-    auto watcher = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Takes);
+TEST_P(ItemReadTest, SaysWhenAHostReadsItsPicture) {
     StatusNotifierItem& item = StartItem();
-    QSignalSpy read(&item, &StatusNotifierItem::IconRead);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
+    QSignalSpy read(&item, &StatusNotifierItem::PictureRead);
 
-    HostReads();
-    EXPECT_EQ(read.size(), GetParam().Read ? 1 : 0);
+    for (const QString& name : GetParam().Reads) {
+        if (name == "*")
+            Properties();
+        else
+            HostCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                     {kItemInterface, name});
+    }
 
-    // A new watcher: the item registers anew, and a read counts again.
-    watcher->Leave();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !item.IsRegistered(); }, kWaitMs));
-    auto next = std::make_unique<FakeWatcher>(NewWatcherName(), Host::Takes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item.IsRegistered(); }, kWaitMs));
-    HostReads();
-    EXPECT_EQ(read.size(), GetParam().Read ? 2 : 0);
+    EXPECT_EQ(!read.isEmpty(), GetParam().Read);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, ItemReadTest, ::testing::ValuesIn(kReadCases),
@@ -810,48 +383,44 @@ TEST_P(ItemClickTest, LeftAndRightButtonsReachTheProgramOthersDoNothing) {
     }
 }
 
-TEST_F(StatusNotifierItemTest, HostsActivationTokenServesTheNextWindowOnce) {
+TEST_F(StatusNotifierItemTest, HostsActivationTokenGoesWithTheNextClickOnce) {
     StatusNotifierItem& item = StartItem();
+    QSignalSpy activated(&item, &StatusNotifierItem::Activated);
+    QSignalSpy contextMenu(&item, &StatusNotifierItem::ContextMenuRequested);
     const QString method = QStringLiteral("ProvideXdgActivationToken");
 
     HostCall(kItemInterface, method, {QStringLiteral("kwin-1")});
     HostCall(kItemInterface, QStringLiteral("Activate"), {5, 6});
-    EXPECT_EQ(item.TakeActivationToken(), "kwin-1");
-    EXPECT_EQ(item.TakeActivationToken(), "");
-
+    HostCall(kItemInterface, QStringLiteral("Activate"), {5, 6});
     // A newer token replaces an older one; a click that opens nothing
     // spends it.
     HostCall(kItemInterface, method, {QStringLiteral("kwin-2")});
     HostCall(kItemInterface, method, {QStringLiteral("kwin-3")});
-    EXPECT_EQ(item.TakeActivationToken(), "kwin-3");
+    HostCall(kItemInterface, QStringLiteral("ContextMenu"), {5, 6});
     HostCall(kItemInterface, method, {QStringLiteral("kwin-4")});
     HostCall(kItemInterface, QStringLiteral("SecondaryActivate"), {5, 6});
-    EXPECT_EQ(item.TakeActivationToken(), "");
+    HostCall(kItemInterface, QStringLiteral("Activate"), {5, 6});
+    // The menu's entry is a click too.
+    HostCall(kItemInterface, method, {QStringLiteral("kwin-5")});
+    MenuCall(QStringLiteral("Event"), {DBusMenu::Information, QStringLiteral("clicked"),
+                                       QVariant::fromValue(QDBusVariant(0)), 0u});
+
+    ASSERT_EQ(activated.size(), 4);
+    EXPECT_EQ(activated[0][1].toString(), "kwin-1");
+    EXPECT_EQ(activated[1][1].toString(), "");
+    EXPECT_EQ(activated[2][1].toString(), "");
+    EXPECT_EQ(activated[3][1].toString(), "kwin-5");
+    ASSERT_EQ(contextMenu.size(), 1);
+    EXPECT_EQ(contextMenu[0][1].toString(), "kwin-3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ItemClickTest, ::testing::ValuesIn(kClickCases),
                          [](const auto& info) { return std::string(info.param.Method); });
 
 // The menu, as GNOME's extension reads and drives it.
-struct MenuLanguageCase {
-    const char* Name;
-    bool German;
-    QString Information;
-
-    friend void PrintTo(const MenuLanguageCase& row, std::ostream* out) { *out << row.Name; }
-};
-
-const MenuLanguageCase kMenuLanguageCases[] = {
-    {"German", true, "Informationen …"},
-    {"English", false, "Information …"},
-};
-
-class MenuLanguageTest : public StatusNotifierItemTest,
-                         public ::testing::WithParamInterface<MenuLanguageCase> {};
-
-TEST_P(MenuLanguageTest, ShowsTheTextInactiveASeparatorAndTheInformationEntry) {
-    GermanUI = GetParam().German;
-    StatusNotifierItem& item = StartItem();
+TEST_F(StatusNotifierItemTest, MenuShowsTheTextInactiveASeparatorAndTheInformationEntry) {
+    StatusNotifierItem& item = StartItem(ItemName::Connection, QStringLiteral("Informationen …"));
+    const QString information = QStringLiteral("Informationen …");
     // An underscore in a menu label marks an access key; the text keeps its own.
     item.SetToolTipTitle(QStringLiteral("Zeit für_Kaffee"));
     const QString label = QStringLiteral("Zeit für__Kaffee");
@@ -866,7 +435,7 @@ TEST_P(MenuLanguageTest, ShowsTheTextInactiveASeparatorAndTheInformationEntry) {
     ASSERT_EQ(root.Children.size(), 3);
     EXPECT_EQ(root.Children[0].Properties, (QVariantMap{{"label", label}, {"enabled", false}}));
     EXPECT_EQ(root.Children[1].Properties, (QVariantMap{{"type", "separator"}}));
-    EXPECT_EQ(root.Children[2].Properties, (QVariantMap{{"label", GetParam().Information}}));
+    EXPECT_EQ(root.Children[2].Properties, (QVariantMap{{"label", information}}));
 
     // What the extension asks for the entries it adds, and one at a time.
     const QDBusMessage groupReply =
@@ -877,14 +446,14 @@ TEST_P(MenuLanguageTest, ShowsTheTextInactiveASeparatorAndTheInformationEntry) {
     ASSERT_EQ(group.size(), 2);
     EXPECT_EQ(group[0].Id, 1);
     EXPECT_EQ(group[0].Properties, (QVariantMap{{"label", label}}));
-    EXPECT_EQ(group[1].Properties, (QVariantMap{{"label", GetParam().Information}}));
+    EXPECT_EQ(group[1].Properties, (QVariantMap{{"label", information}}));
     EXPECT_EQ(MenuCall(QStringLiteral("GetProperty"), {3, QStringLiteral("label")})
                   .arguments()
                   .value(0)
                   .value<QDBusVariant>()
                   .variant()
                   .toString(),
-              GetParam().Information);
+              information);
     // Nothing changes before it shows.
     EXPECT_EQ(MenuCall(QStringLiteral("AboutToShow"), {0}).arguments().value(0), QVariant(false));
 
@@ -895,9 +464,6 @@ TEST_P(MenuLanguageTest, ShowsTheTextInactiveASeparatorAndTheInformationEntry) {
                        << kMenuInterface << QStringLiteral("Version"));
     EXPECT_EQ(version.arguments().value(0).value<QDBusVariant>().variant().toUInt(), 3u);
 }
-
-INSTANTIATE_TEST_SUITE_P(Languages, MenuLanguageTest, ::testing::ValuesIn(kMenuLanguageCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct MenuEventCase {
     const char* Name;
@@ -1007,122 +573,231 @@ TEST_F(StatusNotifierItemTest, MenuTextFollowsEveryNewTitle) {
     EXPECT_EQ(entry.Properties.value("label").toString(), "Kaffee");
 }
 
-// The tray icon hands the token of the host's click on to the window that
-// click opens, whichever of the item's ways the click came.
-struct TrayTokenCase {
+// What a host that builds its proxy from the introspection (as
+// QDBusInterface does) finds and reads. The proxy runs in a thread of its
+// own: it asks with blocking calls, which the item in this thread answers.
+struct ProxyReading {
+    QStringList Listed;
+    QVariantMap Read;
+    QString Error;
+};
+
+ProxyReading ReadThroughProxy(const QString& service) {
+    // The names Qt-based hosts know the pictures and the tooltip by.
+    qRegisterMetaType<SniPixmapList>("KDbusImageVector");
+    qRegisterMetaType<SniToolTip>("KDbusToolTipStruct");
+    ProxyReading reading;
+    QThread* thread = QThread::create([&] {
+        const QString name = QStringLiteral("proxy-host");
+        {
+            QDBusConnection connection = Bus->Connect(name);
+            QDBusInterface proxy(service, StatusNotifierItem::ItemPath, kItemInterface, connection);
+            if (!proxy.isValid()) {
+                reading.Error = proxy.lastError().message();
+            } else {
+                const QMetaObject* meta = proxy.metaObject();
+                for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+                    const QString property = QString::fromLatin1(meta->property(i).name());
+                    reading.Listed << property;
+                    reading.Read.insert(property, proxy.property(meta->property(i).name()));
+                }
+            }
+        }
+        QDBusConnection::disconnectFromBus(name);
+    });
+    thread->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thread->isFinished(); }, kWaitMs));
+    thread->wait();
+    delete thread;
+    return reading;
+}
+
+TEST_F(StatusNotifierItemTest, IntrospectionBuiltProxyReadsEveryProperty) {
+    const QStringList everyProperty{"Category",
+                                    "Id",
+                                    "Title",
+                                    "Status",
+                                    "WindowId",
+                                    "IconThemePath",
+                                    "IconName",
+                                    "IconPixmap",
+                                    "OverlayIconName",
+                                    "OverlayIconPixmap",
+                                    "AttentionIconName",
+                                    "AttentionIconPixmap",
+                                    "AttentionMovieName",
+                                    "ToolTip",
+                                    "ItemIsMenu"};
+    StatusNotifierItem& item = StartItem();
+
+    for (const bool menu : {false, true}) {
+        SCOPED_TRACE(menu ? "with menu" : "without menu");
+        item.SetMenu(menu);
+
+        const ProxyReading reading = ReadThroughProxy(ItemName());
+
+        ASSERT_TRUE(reading.Error.isEmpty()) << qPrintable(reading.Error);
+        const QStringList expected = menu ? everyProperty + QStringList{"Menu"} : everyProperty;
+        EXPECT_EQ(QSet<QString>(reading.Listed.begin(), reading.Listed.end()),
+                  QSet<QString>(expected.begin(), expected.end()));
+        for (const QString& name : reading.Listed)
+            EXPECT_TRUE(reading.Read.value(name).isValid()) << qPrintable(name);
+        EXPECT_EQ(reading.Read.value("Id").toString(), "pendalo");
+        EXPECT_EQ(Properties().contains("Menu"), menu);
+        if (menu) {
+            EXPECT_EQ(reading.Read.value("Menu").value<QDBusObjectPath>().path(), kMenu);
+        }
+    }
+    // The empty ones are empty.
+    const QVariantMap all = Properties();
+    for (const char* empty : {"IconThemePath", "IconName", "OverlayIconName", "AttentionIconName",
+                              "AttentionMovieName"})
+        EXPECT_EQ(all.value(empty).toString(), "") << empty;
+}
+
+// Any program of the session may call the item and its menu with lists as
+// long as a message holds: no answer grows with what the call repeats or
+// names, and none takes long.
+struct BoundedCase {
     const char* Name;
+    QString Path;
     QString Interface;
     QString Method;
-    QVariantList Arguments;
-    TTrayIcon::Event Event;
+    std::function<QVariantList()> Arguments;
+    // The most an answer may hold: entries in its first list, or characters
+    // in its error text.
+    qsizetype Most;
 
-    friend void PrintTo(const TrayTokenCase& row, std::ostream* out) { *out << row.Name; }
+    friend void PrintTo(const BoundedCase& row, std::ostream* out) { *out << row.Name; }
 };
 
-const TrayTokenCase kTrayTokenCases[] = {
-    {"Activate", kItemInterface, "Activate", {5, 6}, TTrayIcon::Event::LeftButtonUp},
-    {"ContextMenu", kItemInterface, "ContextMenu", {5, 6}, TTrayIcon::Event::RightButtonUp},
-    {"MenuEntry", kMenuInterface, "Event", Event(3, "clicked"), TTrayIcon::Event::LeftButtonUp},
-};
+constexpr int kMany = 200000;
 
-class TrayTokenTest : public StatusNotifierItemTest,
-                      public ::testing::WithParamInterface<TrayTokenCase> {};
-
-TEST_P(TrayTokenTest, ClickReachesTheClockWithTheHostsToken) {
-    FakeWatcher watcher(NewWatcherName(), Host::Takes);
-    TTrayIcon tray(nullptr, *FItemBus);
-    QSignalSpy messages(&tray, &TTrayIcon::Message);
-    tray.Add(Picture(qRgb(1, 2, 3), qRgb(4, 5, 6)), QStringLiteral("Mittag"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.Registrations.isEmpty(); }, kWaitMs));
-    HostCall(kItemInterface, QStringLiteral("ProvideXdgActivationToken"),
-             {QStringLiteral("kwin-7")});
-
-    QDBusMessage click = QDBusMessage::createMethodCall(ItemName(),
-                                                        GetParam().Interface == kMenuInterface
-                                                            ? StatusNotifierItem::MenuPath
-                                                            : StatusNotifierItem::ItemPath,
-                                                        GetParam().Interface, GetParam().Method);
-    click.setArguments(GetParam().Arguments);
-    CallAndWait(*FHostBus, click);
-
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0][0].value<TTrayIcon::Event>(), GetParam().Event);
-    EXPECT_EQ(tray.TakeActivationToken(), "kwin-7");
-    EXPECT_EQ(tray.TakeActivationToken(), "");
+QList<int> Repeated(int id) {
+    return QList<int>(kMany, id);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clicks, TrayTokenTest, ::testing::ValuesIn(kTrayTokenCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+QList<int> Distinct(int from) {
+    QList<int> ids(kMany);
+    for (int i = 0; i < kMany; ++i)
+        ids[i] = from + i;
+    return ids;
+}
 
-// The tray icon itself, on a platform without XEmbed (the offscreen one).
-class NoTrayNoticeTest : public StatusNotifierItemTest {
-protected:
-    static constexpr auto kNoticeDelay = 200ms;
+const QString kLongName(1 << 20, QLatin1Char('x'));
 
-    // Waits until the notice time is over, then makes sure that anything
-    // the icon sent has reached the server: a call over the same connection
-    // is answered only after the ones before it.
-    void PassNoticeTime(TTrayIcon& tray) {
-        QTimer* timer = tray.findChild<QTimer*>(QStringLiteral("NoTrayNoticeTimer"));
-        ASSERT_NE(timer, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !timer->isActive(); }, kWaitMs));
-        CallAndWait(*FItemBus, QDBusMessage::createMethodCall(
-                                   kNotifications, QStringLiteral("/org/freedesktop/Notifications"),
-                                   kNotifications, QStringLiteral("GetServerInformation")));
+const BoundedCase kBoundedCases[] = {
+    {"GroupPropertiesOfOneIdRepeated", kMenu, kMenuInterface, "GetGroupProperties",
+     [] {
+         return QVariantList{QVariant::fromValue(Repeated(1)), QStringList()};
+     },
+     1},
+    {"GroupPropertiesOfEveryIdRepeated", kMenu, kMenuInterface, "GetGroupProperties",
+     [] {
+         QList<int> ids;
+         for (int i = 0; i < kMany; ++i)
+             ids << i % 4;
+         return QVariantList{QVariant::fromValue(ids), QStringList()};
+     },
+     4},
+    {"GroupPropertiesOfUnknownIds", kMenu, kMenuInterface, "GetGroupProperties",
+     [] {
+         return QVariantList{QVariant::fromValue(Distinct(100)), QStringList()};
+     },
+     0},
+    {"GroupPropertiesWithManyNames", kMenu, kMenuInterface, "GetGroupProperties",
+     [] {
+         return QVariantList{QVariant::fromValue(QList<int>{1}),
+                             QStringList(kMany, QStringLiteral("label"))};
+     },
+     1},
+    {"AboutToShowUnknownIds", kMenu, kMenuInterface, "AboutToShowGroup",
+     [] { return QVariantList{QVariant::fromValue(Distinct(100))}; }, 0},
+    {"EventsOnUnknownIds", kMenu, kMenuInterface, "EventGroup",
+     [] {
+         DBusMenuEventList events;
+         for (int i = 0; i < kMany; ++i)
+             events << DBusMenuEvent{100 + i, "clicked", QDBusVariant(0), 0};
+         return QVariantList{QVariant::fromValue(events)};
+     },
+     DBusMenu::MaxReportedIds},
+    {"LayoutOfTheLowestDepth", kMenu, kMenuInterface, "GetLayout",
+     [] {
+         return QVariantList{0, std::numeric_limits<int>::min(), QStringList()};
+     },
+     0},
+    {"PropertyOfALongName", kMenu, kMenuInterface, "GetProperty",
+     [] {
+         return QVariantList{1, kLongName};
+     },
+     200},
+    {"ItemPropertyOfALongName", StatusNotifierItem::ItemPath,
+     QStringLiteral("org.freedesktop.DBus.Properties"), "Get",
+     [] {
+         return QVariantList{kItemInterface, kLongName};
+     },
+     200},
+    {"ItemPropertiesOfALongInterface", StatusNotifierItem::ItemPath,
+     QStringLiteral("org.freedesktop.DBus.Properties"), "GetAll",
+     [] { return QVariantList{kLongName}; }, 200},
+};
+
+class BoundedAnswerTest : public StatusNotifierItemTest,
+                          public ::testing::WithParamInterface<BoundedCase> {};
+
+TEST_P(BoundedAnswerTest, AnswersWithinWhatTheItemHolds) {
+    StartItem();
+    QDBusMessage call = QDBusMessage::createMethodCall(ItemName(), GetParam().Path,
+                                                       GetParam().Interface, GetParam().Method);
+    call.setArguments(GetParam().Arguments());
+
+    const QDBusMessage reply = CallAndWait(*FHostBus, call);
+
+    ASSERT_NE(reply.type(), QDBusMessage::InvalidMessage) << "no answer";
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        EXPECT_LE(reply.errorMessage().size(), GetParam().Most) << qPrintable(reply.errorName());
+    } else if (GetParam().Method == "GetLayout") {
+        DBusMenuLayout root;
+        reply.arguments().value(1).value<QDBusArgument>() >> root;
+        EXPECT_EQ(root.Children.size(), 3);
+    } else if (GetParam().Method == "AboutToShowGroup") {
+        EXPECT_LE(qdbus_cast<QList<int>>(reply.arguments().value(1)).size(),
+                  DBusMenu::MaxReportedIds);
+    } else if (GetParam().Method == "EventGroup") {
+        EXPECT_LE(qdbus_cast<QList<int>>(reply.arguments().value(0)).size(), GetParam().Most);
+    } else {
+        DBusMenuPropertiesList entries;
+        reply.arguments().value(0).value<QDBusArgument>() >> entries;
+        EXPECT_LE(entries.size(), GetParam().Most);
     }
-};
-
-struct NoticeCase {
-    const char* Name;
-    bool German;
-    QString Summary;
-    QString BodyStart;
-
-    friend void PrintTo(const NoticeCase& row, std::ostream* out) { *out << row.Name; }
-};
-
-const NoticeCase kNoticeCases[] = {
-    {"German", true, "Kein Infobereich", "Pendalo lebt im Infobereich"},
-    {"English", false, "No notification area", "Pendalo lives in the notification area"},
-};
-
-class NoticeLanguageTest : public NoTrayNoticeTest,
-                           public ::testing::WithParamInterface<NoticeCase> {};
-
-TEST_P(NoticeLanguageTest, SaysOnceThatNoTrayIsThere) {
-    FakeNotificationServer server("notifications" + FSuffix);
-    GermanUI = GetParam().German;
-    TTrayIcon tray(nullptr, *FItemBus, kNoticeDelay);
-
-    tray.Add(Picture(qRgb(1, 2, 3), qRgb(4, 5, 6)), QStringLiteral("Mittag"));
-    PassNoticeTime(tray);
-
-    ASSERT_EQ(server.Notifications.size(), 1);
-    const QVariantList notify = server.Notifications[0];
-    EXPECT_EQ(notify.value(0).toString(), "Pendalo");
-    EXPECT_EQ(notify.value(3).toString(), GetParam().Summary);
-    EXPECT_TRUE(notify.value(4).toString().startsWith(GetParam().BodyStart))
-        << qPrintable(notify.value(4).toString());
-    EXPECT_TRUE(notify.value(4).toString().contains(GetParam().German ? "sobald" : "as soon as"));
-    QDBusConnection::disconnectFromBus("notifications" + FSuffix);
+    // The item is still on the bus and answers.
+    EXPECT_EQ(Properties().value("Id").toString(), "pendalo");
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, NoticeLanguageTest, ::testing::ValuesIn(kNoticeCases),
+INSTANTIATE_TEST_SUITE_P(Calls, BoundedAnswerTest, ::testing::ValuesIn(kBoundedCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(NoTrayNoticeTest, StaysQuietWhenATrayCameInTime) {
-    FakeNotificationServer server("notifications" + FSuffix);
-    // Time enough for the watcher to start and answer.
-    TTrayIcon tray(nullptr, *FItemBus, 2s);
-    tray.Add(Picture(qRgb(1, 2, 3), qRgb(4, 5, 6)), QStringLiteral("Mittag"));
+TEST_F(StatusNotifierItemTest, ManyClicksOnTheEntryInOneCallAreOneClick) {
+    StatusNotifierItem& item = StartItem();
+    QSignalSpy activated(&item, &StatusNotifierItem::Activated);
+    DBusMenuEventList events;
+    for (int i = 0; i < kMany; ++i)
+        events << DBusMenuEvent{DBusMenu::Information, "clicked", QDBusVariant(0), 0};
 
-    FakeWatcher watcher(NewWatcherName(), Host::Takes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.Registrations.isEmpty(); }, kWaitMs));
-    PassNoticeTime(tray);
+    MenuCall(QStringLiteral("EventGroup"), {QVariant::fromValue(events)});
 
-    EXPECT_TRUE(tray.UsesItem());
-    EXPECT_TRUE(server.Notifications.isEmpty());
-    QDBusConnection::disconnectFromBus("notifications" + FSuffix);
+    EXPECT_EQ(activated.size(), 1);
+}
+
+TEST_F(StatusNotifierItemTest, TokenLongerThanAnyCompositorsIsNone) {
+    StatusNotifierItem& item = StartItem();
+    QSignalSpy activated(&item, &StatusNotifierItem::Activated);
+
+    HostCall(kItemInterface, QStringLiteral("ProvideXdgActivationToken"), {kLongName});
+    HostCall(kItemInterface, QStringLiteral("Activate"), {5, 6});
+
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated[0][1].toString(), "");
 }
 
 } // namespace

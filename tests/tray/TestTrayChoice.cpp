@@ -1,5 +1,6 @@
-// The choice between the XEmbed icon and the StatusNotifierItem, one row per
-// situation a desktop can be in.
+// The choice between the XEmbed icon and the StatusNotifierItem, with or
+// without a menu, under which name, and whether the user hears that no tray
+// is there: one row per situation a desktop can be in.
 #include "tray/TrayChoice.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,25 @@ TrayFacts Both(std::optional<bool> sameProcess, TrayPath current = TrayPath::Non
 
 TrayFacts With(TrayFacts facts, void (*change)(TrayFacts&)) {
     change(facts);
+    return facts;
+}
+
+// GNOME Shell with its AppIndicator extension, on Wayland: the watcher is
+// there; once it dropped the item offered without a menu it needs one; it
+// may drop even that.
+TrayFacts Gnome(bool needsMenu, bool dropped = false) {
+    TrayFacts facts = Wayland(true, dropped);
+    facts.NeedsMenu = needsMenu;
+    return facts;
+}
+
+// The same with the clock on Xwayland: GNOME Shell owns the watcher and the
+// XEmbed selection and is the window manager.
+TrayFacts GnomeOnX11(bool needsMenu) {
+    TrayFacts facts = X11(true, true);
+    facts.SameProcess = true;
+    facts.ManagerIsWindowManager = true;
+    facts.NeedsMenu = needsMenu;
     return facts;
 }
 
@@ -117,6 +137,79 @@ const ChoiceCase kCases[] = {
           }),
      kXEmbed},
 };
+
+// What the item carries and what the user is told, where it matters.
+struct OfferCase {
+    const char* Name;
+    TrayFacts Facts;
+    TrayChoice Expected;
+
+    friend void PrintTo(const OfferCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+TrayChoice Choice(TrayPath path, bool offer, bool menu = false, ItemName name = ItemName::WellKnown,
+                  bool nothing = false, bool notice = false) {
+    TrayChoice choice;
+    choice.Path = path;
+    choice.OfferItem = offer;
+    choice.OfferMenu = menu;
+    choice.Name = name;
+    choice.NothingToWaitFor = nothing;
+    choice.NoticeDue = notice;
+    return choice;
+}
+
+const OfferCase kOfferCases[] = {
+    // GNOME: a first offer without a menu, under the well-known name; the
+    // drop teaches that it needs a menu, and then it gets one under the
+    // connection's name; a drop even with the menu leaves no tray.
+    {"GnomeFirstOffer", Gnome(false), Choice(TrayPath::Item, true)},
+    {"GnomeNeedsMenu", Gnome(true), Choice(TrayPath::Item, true, true, ItemName::Connection)},
+    {"GnomeDropsEvenWithMenu", Gnome(true, true),
+     Choice(TrayPath::None, false, false, ItemName::Connection, true)},
+    {"GnomeOnXwaylandFirstOffer", GnomeOnX11(false), Choice(TrayPath::Item, true)},
+    {"GnomeOnXwaylandNeedsMenu", GnomeOnX11(true),
+     Choice(TrayPath::Item, true, true, ItemName::Connection)},
+    // Panels that draw items get no menu: they would show it instead of
+    // reporting the clicks.
+    {"PlasmaPanel", With(Both(false), [](TrayFacts& f) { f.IconRead = true; }),
+     Choice(TrayPath::Item, true)},
+    {"WellKnownNameTakenByAnother", With(Wayland(true), [](TrayFacts& f) { f.NameRefused = true; }),
+     Choice(TrayPath::Item, true, false, ItemName::Connection)},
+    // No tray: said at once where nothing is awaited, and the notice once
+    // its time is over and no tray ever showed the icon.
+    {"NoTrayAtAll", X11(false, false),
+     Choice(TrayPath::None, false, false, ItemName::WellKnown, true)},
+    {"NoTrayWhenTheNoticeTimeIsOver",
+     With(Wayland(false), [](TrayFacts& f) { f.NoticeTimeOver = true; }),
+     Choice(TrayPath::None, false, false, ItemName::WellKnown, true, true)},
+    {"TrayCameAndWentBeforeTheNoticeTime",
+     With(Wayland(false),
+          [](TrayFacts& f) {
+              f.NoticeTimeOver = true;
+              f.TrayCame = true;
+          }),
+     Choice(TrayPath::None, false, false, ItemName::WellKnown, true)},
+    {"WaitingForTheProcessesIsNoLackOfTray", Both(std::nullopt), Choice(TrayPath::None, false)},
+    {"ItemOfferedAndNotYetReadIsNoLackOfTray", Both(false), Choice(TrayPath::None, true)},
+};
+
+class TrayOfferTest : public ::testing::TestWithParam<OfferCase> {};
+
+TEST_P(TrayOfferTest, ChoosesTheMenuTheNameAndWhatTheUserIsTold) {
+    const TrayChoice choice = ChooseTray(GetParam().Facts);
+    const TrayChoice& expected = GetParam().Expected;
+
+    EXPECT_EQ(Name(choice.Path), std::string(Name(expected.Path)));
+    EXPECT_EQ(choice.OfferItem, expected.OfferItem);
+    EXPECT_EQ(choice.OfferMenu, expected.OfferMenu);
+    EXPECT_EQ(choice.Name == ItemName::Connection, expected.Name == ItemName::Connection);
+    EXPECT_EQ(choice.NothingToWaitFor, expected.NothingToWaitFor);
+    EXPECT_EQ(choice.NoticeDue, expected.NoticeDue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, TrayOfferTest, ::testing::ValuesIn(kOfferCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 class TrayChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 

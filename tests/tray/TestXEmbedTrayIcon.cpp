@@ -6,6 +6,8 @@
 // processes behind the selections.
 #include "tray/XEmbedTrayIcon.h"
 
+#include "tests/tray/TrayTestSupport.h"
+
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -28,239 +30,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
-constexpr QRgb kTrayBackground = qRgb(0x33, 0x66, 0x99);
-// Where the tray's panel stands, and the icon's place in it.
-constexpr QPoint kPanel(100, 100);
-constexpr QSize kPanelSize(200, 80);
-constexpr QPoint kIconInPanel(8, 4);
-
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T> Reply<T> Take(T* reply) {
-    return Reply<T>(reply, &std::free);
-}
-
-// An Xvfb server of the test's own, on a display number it picks itself.
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        FServer.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("640x480x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (FServer.waitForStarted(kWaitMs) &&
-            QTest::qWaitFor([&] { return FServer.canReadLine(); }, kWaitMs))
-            Display = ":" + FServer.readLine().trimmed();
-    }
-    ~PrivateXServer() {
-        FServer.terminate();
-        FServer.waitForFinished(kWaitMs);
-    }
-
-    QByteArray Display;
-
-private:
-    QProcess FServer;
-};
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    const auto reply =
-        Take(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-// A connection of the test's own, to look at windows and move the pointer.
-class Client {
-public:
-    explicit Client(const QByteArray& display) : C(xcb_connect(display.constData(), nullptr)) {
-        Screen = xcb_setup_roots_iterator(xcb_get_setup(C)).data;
-    }
-    ~Client() { xcb_disconnect(C); }
-
-    // The property's bytes, or nothing when it is not set.
-    std::optional<std::string> Property(xcb_window_t window, const char* name) const {
-        const auto reply = Take(xcb_get_property_reply(
-            C, xcb_get_property(C, 0, window, Atom(C, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-            nullptr));
-        if (!reply || reply->type == XCB_NONE)
-            return std::nullopt;
-        const auto* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
-        return std::string(value, value + xcb_get_property_value_length(reply.get()));
-    }
-
-    std::vector<std::uint32_t> Cardinals(xcb_window_t window, const char* name) const {
-        const auto bytes = Property(window, name).value_or(std::string());
-        std::vector<std::uint32_t> values(bytes.size() / 4);
-        std::memcpy(values.data(), bytes.data(), values.size() * 4);
-        return values;
-    }
-
-    Reply<xcb_get_window_attributes_reply_t> Attributes(xcb_window_t window) const {
-        return Take(
-            xcb_get_window_attributes_reply(C, xcb_get_window_attributes(C, window), nullptr));
-    }
-
-    bool Viewable(xcb_window_t window) const {
-        const auto attributes = Attributes(window);
-        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-
-    int Depth(xcb_window_t window) const {
-        const auto geometry = Take(xcb_get_geometry_reply(C, xcb_get_geometry(C, window), nullptr));
-        return geometry ? geometry->depth : 0;
-    }
-
-    // The pixels of a rectangle of a drawable as 32-bit values (Xvfb keeps
-    // depth 24 and 32 in 32 bits, least significant byte first).
-    QImage Pixels(xcb_drawable_t drawable, QRect area) const {
-        const auto reply =
-            Take(xcb_get_image_reply(C,
-                                     xcb_get_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, area.x(),
-                                                   area.y(), area.width(), area.height(), ~0u),
-                                     nullptr));
-        QImage image(area.size(), QImage::Format_ARGB32);
-        if (!reply || xcb_get_image_data_length(reply.get()) < 4 * area.width() * area.height())
-            return {};
-        std::memcpy(image.bits(), xcb_get_image_data(reply.get()), image.sizeInBytes());
-        return image;
-    }
-
-    // The screen's colours there, as they show.
-    QImage OnScreen(QRect area) const {
-        QImage shown = Pixels(Screen->root, area);
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                shown.setPixel(x, y, shown.pixel(x, y) | 0xFF000000);
-        return shown;
-    }
-
-    void MovePointer(QPoint to) const {
-        xcb_test_fake_input(C, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, Screen->root,
-                            std::int16_t(to.x()), std::int16_t(to.y()), 0);
-        xcb_flush(C);
-    }
-
-    void Click(int button) const {
-        xcb_test_fake_input(C, XCB_BUTTON_PRESS, std::uint8_t(button), XCB_CURRENT_TIME, XCB_NONE,
-                            0, 0, 0);
-        xcb_test_fake_input(C, XCB_BUTTON_RELEASE, std::uint8_t(button), XCB_CURRENT_TIME, XCB_NONE,
-                            0, 0, 0);
-        xcb_flush(C);
-    }
-
-    xcb_connection_t* C;
-    xcb_screen_t* Screen;
-};
-
-// A tray manager as panels are: it owns the tray selection, takes dock
-// requests and embeds the icon windows in its panel, which has a plain
-// background. With `alphaVisual` it asks its icons to use a visual with an
-// alpha channel. It ends, as a crashed panel does, when it is destroyed.
-class FakeTray {
-public:
-    FakeTray(const QByteArray& display, bool alphaVisual)
-        : FClient(display), FOpcode(Atom(FClient.C, "_NET_SYSTEM_TRAY_OPCODE")),
-          FXEmbed(Atom(FClient.C, "_XEMBED")) {
-        xcb_connection_t* c = FClient.C;
-        const xcb_screen_t* screen = FClient.Screen;
-        Panel = xcb_generate_id(c);
-        // Like panels, it takes the presses on itself: a press on an icon
-        // that does not ask for presses goes to the panel, and so does the
-        // release.
-        const std::uint32_t values[] = {kTrayBackground & 0xFFFFFF, 1,
-                                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
-                                            XCB_EVENT_MASK_BUTTON_PRESS |
-                                            XCB_EVENT_MASK_BUTTON_RELEASE};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, Panel, screen->root, kPanel.x(), kPanel.y(),
-                          kPanelSize.width(), kPanelSize.height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-        xcb_map_window(c, Panel);
-        if (alphaVisual) {
-            const xcb_visualid_t visual = AlphaVisual();
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, Panel, Atom(c, "_NET_SYSTEM_TRAY_VISUAL"),
-                                XCB_ATOM_VISUALID, 32, 1, &visual);
-        }
-        const xcb_atom_t selection = Atom(c, "_NET_SYSTEM_TRAY_S0");
-        xcb_set_selection_owner(c, Panel, selection, XCB_CURRENT_TIME);
-        xcb_client_message_event_t manager{};
-        manager.response_type = XCB_CLIENT_MESSAGE;
-        manager.format = 32;
-        manager.window = screen->root;
-        manager.type = Atom(c, "MANAGER");
-        manager.data.data32[0] = XCB_CURRENT_TIME;
-        manager.data.data32[1] = selection;
-        manager.data.data32[2] = Panel;
-        xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&manager));
-        xcb_flush(c);
-    }
-
-    // The window of the next dock request, or 0 when none came in time.
-    xcb_window_t WaitForDockRequest() {
-        xcb_window_t icon = XCB_NONE;
-        const bool came = QTest::qWaitFor(
-            [&] {
-                while (const auto event = Take(xcb_poll_for_event(FClient.C))) {
-                    const auto* message =
-                        reinterpret_cast<const xcb_client_message_event_t*>(event.get());
-                    if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
-                        message->type == FOpcode && message->data.data32[1] == 0)
-                        icon = message->data.data32[2];
-                }
-                return icon != XCB_NONE;
-            },
-            kWaitMs);
-        return came ? icon : XCB_NONE;
-    }
-
-    // Embeds the icon as trays do, at this size, and waits until the icon
-    // has mapped itself.
-    bool Embed(xcb_window_t icon, QSize size) {
-        xcb_connection_t* c = FClient.C;
-        xcb_change_save_set(c, XCB_SET_MODE_INSERT, icon);
-        xcb_reparent_window(c, icon, Panel, kIconInPanel.x(), kIconInPanel.y());
-        const std::uint32_t geometry[] = {std::uint32_t(size.width()),
-                                          std::uint32_t(size.height())};
-        xcb_configure_window(c, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, geometry);
-        xcb_client_message_event_t embedded{};
-        embedded.response_type = XCB_CLIENT_MESSAGE;
-        embedded.format = 32;
-        embedded.window = icon;
-        embedded.type = FXEmbed;
-        embedded.data.data32[0] = XCB_CURRENT_TIME;
-        embedded.data.data32[1] = 0; // XEMBED_EMBEDDED_NOTIFY
-        embedded.data.data32[3] = Panel;
-        xcb_send_event(c, 0, icon, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&embedded));
-        xcb_flush(c);
-        return QTest::qWaitFor([&] { return FClient.Viewable(icon); }, kWaitMs);
-    }
-
-    void Resize(xcb_window_t icon, QSize size) {
-        const std::uint32_t geometry[] = {std::uint32_t(size.width()),
-                                          std::uint32_t(size.height())};
-        xcb_configure_window(FClient.C, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                             geometry);
-        xcb_flush(FClient.C);
-    }
-
-    xcb_window_t Panel;
-
-private:
-    xcb_visualid_t AlphaVisual() const {
-        for (auto depths = xcb_screen_allowed_depths_iterator(FClient.Screen); depths.rem;
-             xcb_depth_next(&depths)) {
-            if (depths.data->depth == 32 && depths.data->visuals_len > 0)
-                return xcb_depth_visuals(depths.data)->visual_id;
-        }
-        return XCB_NONE;
-    }
-
-    Client FClient;
-    xcb_atom_t FOpcode;
-    xcb_atom_t FXEmbed;
-};
+using namespace tray_test;
 
 // A face with a red band down its left quarter and a blue one along its
 // bottom quarter, transparent elsewhere, so that its edges show where it is
@@ -310,11 +80,11 @@ std::string Differences(const QImage& shown, const QImage& expected) {
 class XEmbedTrayIconTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        if (!HaveXvfb())
             GTEST_SKIP() << "Xvfb is not installed";
         FServer = std::make_unique<PrivateXServer>();
         ASSERT_FALSE(FServer->Display.isEmpty()) << "Xvfb did not start";
-        FClient = std::make_unique<Client>(FServer->Display);
+        FClient = std::make_unique<XClient>(FServer->Display);
     }
 
     std::unique_ptr<XEmbedTrayIcon> ShownIcon() {
@@ -325,7 +95,7 @@ protected:
     }
 
     // The icon docked and embedded at its own size in a tray.
-    xcb_window_t Embedded(FakeTray& tray, XEmbedTrayIcon& icon) {
+    xcb_window_t Embedded(FakeXEmbedTray& tray, XEmbedTrayIcon& icon) {
         const xcb_window_t window = tray.WaitForDockRequest();
         EXPECT_EQ(window, icon.WindowId());
         EXPECT_TRUE(tray.Embed(window, QSize(32, 32)));
@@ -336,7 +106,7 @@ protected:
     QRect IconOnScreen(QSize size) const { return QRect(kPanel + kIconInPanel, size); }
 
     std::unique_ptr<PrivateXServer> FServer;
-    std::unique_ptr<Client> FClient;
+    std::unique_ptr<XClient> FClient;
 };
 
 struct VisualCase {
@@ -355,7 +125,7 @@ class XEmbedVisualTest : public XEmbedTrayIconTest,
                          public ::testing::WithParamInterface<VisualCase> {};
 
 TEST_P(XEmbedVisualTest, DocksAsTheProtocolsAskAndDrawsTheFacePixelForPixel) {
-    FakeTray tray(FServer->Display, GetParam().AlphaVisual);
+    FakeXEmbedTray tray(FServer->Display, GetParam().AlphaVisual);
     const auto icon = ShownIcon();
     QSignalSpy embeddedSignal(icon.get(), &XEmbedTrayIcon::Embedded);
 
@@ -422,7 +192,7 @@ const SizeCase kSizeCases[] = {
 class XEmbedSizeTest : public XEmbedTrayIconTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(XEmbedSizeTest, FaceFillsTheLargestSquareInTheMiddleOfTheSizeGiven) {
-    FakeTray tray(FServer->Display, false);
+    FakeXEmbedTray tray(FServer->Display, false);
     const auto icon = ShownIcon();
     const xcb_window_t window = Embedded(tray, *icon);
 
@@ -466,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, XEmbedSizeTest, ::testing::ValuesIn(kSizeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(XEmbedTrayIconTest, PointerMovesAndButtonReleasesCarryTheScreenPosition) {
-    FakeTray tray(FServer->Display, false);
+    FakeXEmbedTray tray(FServer->Display, false);
     const auto icon = ShownIcon();
     Embedded(tray, *icon);
     QSignalSpy moved(icon.get(), &XEmbedTrayIcon::PointerMoved);
@@ -500,7 +270,7 @@ TEST_F(XEmbedTrayIconTest, DocksInEveryTrayThatComesAndLeavesNothingBehindOneTha
         SCOPED_TRACE(round);
         xcb_window_t window;
         {
-            FakeTray tray(FServer->Display, false);
+            FakeXEmbedTray tray(FServer->Display, false);
             ASSERT_TRUE(QTest::qWaitFor([&] { return icon->ManagerPresent(); }, kWaitMs));
             window = Embedded(tray, *icon);
         }
@@ -514,7 +284,7 @@ TEST_F(XEmbedTrayIconTest, DocksInEveryTrayThatComesAndLeavesNothingBehindOneTha
 }
 
 TEST_F(XEmbedTrayIconTest, TakenOutOfTheTrayOnRequest) {
-    FakeTray tray(FServer->Display, false);
+    FakeXEmbedTray tray(FServer->Display, false);
     const auto icon = ShownIcon();
     const xcb_window_t window = Embedded(tray, *icon);
 
@@ -523,6 +293,102 @@ TEST_F(XEmbedTrayIconTest, TakenOutOfTheTrayOnRequest) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !FClient->Attributes(window); }, kWaitMs));
     EXPECT_FALSE(icon->IsEmbedded());
     EXPECT_EQ(icon->WindowId(), 0u);
+}
+
+// Any client may send the icon window events: a size that the server did
+// not tell is not taken, and another client that takes the window out of
+// the tray does not keep it out.
+struct SentSizeCase {
+    const char* Name;
+    int Width;
+    int Height;
+
+    friend void PrintTo(const SentSizeCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+const SentSizeCase kSentSizeCases[] = {
+    {"Huge", 65535, 65535},
+    {"Large", 10000, 10000},
+    {"Zero", 0, 0},
+};
+
+class XEmbedSentSizeTest : public XEmbedTrayIconTest,
+                           public ::testing::WithParamInterface<SentSizeCase> {};
+
+TEST_P(XEmbedSentSizeTest, SizeOnlyAnotherClientToldLeavesTheFaceAsItIs) {
+    FakeXEmbedTray tray(FServer->Display, false);
+    const auto icon = ShownIcon();
+    const xcb_window_t window = Embedded(tray, *icon);
+    const QImage expected = Over(Face(), kTrayBackground);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Differences(FClient->OnScreen(IconOnScreen(QSize(32, 32))), expected).empty();
+        },
+        kWaitMs));
+
+    xcb_configure_notify_event_t told{};
+    told.response_type = XCB_CONFIGURE_NOTIFY;
+    told.event = window;
+    told.window = window;
+    told.width = std::uint16_t(GetParam().Width);
+    told.height = std::uint16_t(GetParam().Height);
+    for (int i = 0; i < 50; ++i)
+        xcb_send_event(FClient->C, 0, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&told));
+    // Then the server clears the window and exposes it, so the icon draws
+    // itself again.
+    xcb_clear_area(FClient->C, 1, window, 0, 0, 0, 0);
+    xcb_flush(FClient->C);
+    // The icon has read all that once it answers the next move over it.
+    QSignalSpy moved(icon.get(), &XEmbedTrayIcon::PointerMoved);
+    FClient->MovePointer(IconOnScreen(QSize(32, 32)).topLeft() + QPoint(3, 3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !moved.isEmpty(); }, kWaitMs));
+
+    EXPECT_EQ(Differences(FClient->OnScreen(IconOnScreen(QSize(32, 32))), expected), "");
+    EXPECT_TRUE(icon->IsEmbedded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, XEmbedSentSizeTest, ::testing::ValuesIn(kSentSizeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(XEmbedTrayIconTest, TrayThatMakesTheSlotHugeGetsTheFaceAtABoundedSize) {
+    FakeXEmbedTray tray(FServer->Display, false);
+    const auto icon = ShownIcon();
+    const xcb_window_t window = Embedded(tray, *icon);
+
+    tray.Resize(window, QSize(30000, 30000));
+
+    // The face is drawn no larger than a tray slot is, from the top left.
+    std::string wrong;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shown = FClient->OnScreen(QRect(kPanel + kIconInPanel, QSize(8, 8)));
+            return !shown.isNull() && shown.pixel(4, 4) == qRgb(0xFF, 0, 0);
+        },
+        kWaitMs));
+    EXPECT_TRUE(icon->IsEmbedded());
+}
+
+TEST_F(XEmbedTrayIconTest, TakenOutOfTheTrayByAnotherClientItDocksAgain) {
+    FakeXEmbedTray tray(FServer->Display, false);
+    const auto icon = ShownIcon();
+    const xcb_window_t window = Embedded(tray, *icon);
+
+    // Another client hands the icon window to the root, three times over.
+    for (int round = 0; round < 3; ++round) {
+        xcb_reparent_window(FClient->C, window, FClient->Screen->root, 0, 0);
+        xcb_flush(FClient->C);
+        if (round == 0) {
+            // Asked again at once, with a window of its own.
+            const xcb_window_t again = tray.WaitForDockRequest();
+            ASSERT_NE(again, XCB_NONE) << "no dock request after the icon was taken out";
+            ASSERT_TRUE(tray.Embed(again, QSize(32, 32)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return icon->IsEmbedded(); }, kWaitMs));
+        }
+    }
+    // The old window is gone; no flood of requests follows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !FClient->Attributes(window); }, kWaitMs));
+    EXPECT_EQ(tray.WaitForDockRequest(500), xcb_window_t(XCB_NONE));
 }
 
 // A process of its own that owns the tray selection and the window
