@@ -8,11 +8,14 @@
 
 #include <array>
 
-// The square sides the tray item publishes the face at: 32 as composed, 64
-// and 96 pixel-doubled and -tripled, so that a host at scale 2 or 3 finds a
-// sharp source, and 16, 22 and 24 for small panels, so that no host has to
-// shrink the face itself.
-inline constexpr std::array<int, 6> PublishedFaceSides{16, 22, 24, 32, 64, 96};
+// The square sides the tray item publishes the face at, the sizes hosts
+// draw: 32 as composed; 64 and 96 pixel-doubled and -tripled, so that a host
+// at scale 2 or 3 finds a sharp source; 44 and 48 (Plasma and others at
+// scale 2) as the face once, centred, since a host that has the exact size
+// draws it unscaled; and 16, 18, 22 and 24 for small panels, so that no host
+// has to shrink the face itself. Hosts that take the largest picture and
+// scale it themselves (waybar) get the face tripled.
+inline constexpr std::array<int, 9> PublishedFaceSides{16, 18, 22, 24, 32, 44, 48, 64, 96};
 
 // The largest width or height of a picture FaceInSlot draws. No tray draws
 // icons anywhere near this; a larger slot is a wrong size, not a request.

@@ -1,5 +1,6 @@
 #include "tray/StatusNotifierItem.h"
 
+#include "dial/FaceSizes.h"
 #include "tray/DBusMenu.h"
 
 #include <QCoreApplication>
@@ -193,7 +194,7 @@ QVariantMap StatusNotifierItem::AllProperties() const {
         {QStringLiteral("IconThemePath"), none},
         // Empty, so that hosts draw the pixmap.
         {QStringLiteral("IconName"), none},
-        {QStringLiteral("IconPixmap"), QVariant::fromValue(SniPixmapList{FPixmap})},
+        {QStringLiteral("IconPixmap"), QVariant::fromValue(FPixmaps)},
         {QStringLiteral("OverlayIconName"), none},
         {QStringLiteral("OverlayIconPixmap"), noPictures},
         {QStringLiteral("AttentionIconName"), none},
@@ -431,7 +432,15 @@ void StatusNotifierItem::SetIcon(const QImage& picture) {
     if (picture == FIcon)
         return;
     FIcon = picture;
-    FPixmap = ToSniPixmap(picture);
+    // The face at every size hosts draw, made here once, so that a host
+    // need not scale it (which blurs it, or loses the dial's marks), and so
+    // that a large picture never crosses the bus at its own size.
+    FPixmaps.clear();
+    for (const int side : PublishedFaceSides) {
+        const QImage sized = FaceForSide(picture, side);
+        if (!sized.isNull())
+            FPixmaps << ToSniPixmap(sized);
+    }
     SendSignal(QStringLiteral("NewIcon"));
 }
 

@@ -119,7 +119,8 @@ public:
     void SetIcon(const QImage& picture);
     void SetToolTipTitle(const QString& title);
 
-    const SniPixmap& Pixmap() const { return FPixmap; }
+    // The face at every published size (dial/FaceSizes.h).
+    const SniPixmapList& Pixmaps() const { return FPixmaps; }
     const QString& ToolTipTitle() const { return FToolTipTitle; }
 
     // The answer to a host's call on /StatusNotifierItem, without a bus:
@@ -165,6 +166,6 @@ private:
     // token is good for one window.
     QString FActivationToken;
     QImage FIcon;
-    SniPixmap FPixmap;
+    SniPixmapList FPixmaps;
     QString FToolTipTitle;
 };

@@ -1,5 +1,6 @@
 #include "tray/XEmbedTrayIcon.h"
 
+#include "dial/FaceSizes.h"
 #include "tray/XEmbedPixels.h"
 
 #include "window/DisplayServer.h"
@@ -533,21 +534,18 @@ void XEmbedTrayIcon::Draw() {
     const PixelLayout& layout = *FX->Layout;
     const bool alpha = layout.Depth == 32;
 
-    // The face fills the largest square the tray's size holds, in the
-    // middle; at its own size it is drawn pixel for pixel.
-    const int side = std::min(FX->Slot.width(), FX->Slot.height());
-    QImage picture =
-        FPicture.size() == QSize(side, side)
-            ? FPicture
-            : FPicture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    picture = picture.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied
-                                            : QImage::Format_ARGB32);
+    // The face in the middle of the slot: a whole multiple of it where the
+    // slot holds one, so that its pixels stay sharp, reduced with its marks
+    // kept where the slot is smaller.
+    QImage picture = FaceInSlot(FPicture, FX->Slot);
+    if (alpha)
+        picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // A picture that could not be made (no memory) leaves the window as it is.
     const std::optional<int> rowBytes = xembed::RowBytes(picture.width(), layout);
     if (picture.isNull() || !rowBytes)
         return;
-    const std::int16_t left = std::int16_t((FX->Slot.width() - picture.width()) / 2);
-    const std::int16_t top = std::int16_t((FX->Slot.height() - picture.height()) / 2);
+    const std::int16_t left = 0;
+    const std::int16_t top = 0;
 
     // The window's background first: transparent, or the tray's own.
     xcb_clear_area(c, 0, FX->Window, 0, 0, 0, 0);

@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FaceSizeTest, ::testing::ValuesIn(kSizeCases),
 
 TEST(FaceSizes, PublishesTheSidesHostsDraw) {
     EXPECT_EQ(std::vector<int>(PublishedFaceSides.begin(), PublishedFaceSides.end()),
-              (std::vector<int>{16, 22, 24, 32, 64, 96}));
+              (std::vector<int>{16, 18, 22, 24, 32, 44, 48, 64, 96}));
 }
 
 // Slot sizes from outside are not trusted: nothing is drawn for an empty or

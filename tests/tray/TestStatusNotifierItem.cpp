@@ -3,6 +3,7 @@
 // the bus name it goes by, the clicks and activation tokens it reports, and
 // its menu. Whom it registers with is the tray icon's business
 // (TestTrayIcon.cpp).
+#include "dial/FaceSizes.h"
 #include "tray/DBusMenu.h"
 #include "tray/StatusNotifierItem.h"
 
@@ -125,15 +126,36 @@ TEST_F(StatusNotifierItemTest, HostReadsTheItemAsAClockWithoutMenu) {
     properties.value("ToolTip").value<QDBusArgument>() >> toolTip;
     EXPECT_EQ(toolTip.IconName, "");
     EXPECT_EQ(toolTip.Title, "Zeit für Kaffee");
+}
+
+// The face at every size hosts draw, each a square of its size in ARGB32,
+// network byte order: the 32-pixel one is the face as composed, pixel for
+// pixel, the larger ones whole multiples of it.
+TEST_F(StatusNotifierItemTest, PublishesTheFaceAtEverySizeHostsDraw) {
+    StatusNotifierItem& item = StartItem();
+    QImage face(32, 32, QImage::Format_ARGB32);
+    face.fill(Qt::transparent);
+    face.setPixel(0, 0, qRgba(0x11, 0x22, 0x33, 0xff));
+    face.setPixel(31, 31, qRgba(0x44, 0x55, 0x66, 0xff));
+    item.SetIcon(face);
 
     SniPixmapList pixmaps;
-    properties.value("IconPixmap").value<QDBusArgument>() >> pixmaps;
-    ASSERT_EQ(pixmaps.size(), 1);
-    EXPECT_EQ(pixmaps[0].Width, 2);
-    EXPECT_EQ(pixmaps[0].Height, 1);
-    // ARGB32 in network byte order: alpha, red, green, blue per pixel.
-    EXPECT_EQ(pixmaps[0].Data, QByteArray::fromHex("ff112233"
-                                                   "00000000"));
+    Properties().value("IconPixmap").value<QDBusArgument>() >> pixmaps;
+
+    ASSERT_EQ(pixmaps.size(), qsizetype(PublishedFaceSides.size()));
+    for (qsizetype i = 0; i < pixmaps.size(); ++i) {
+        const int side = PublishedFaceSides[i];
+        SCOPED_TRACE(side);
+        EXPECT_EQ(pixmaps[i].Width, side);
+        EXPECT_EQ(pixmaps[i].Height, side);
+        EXPECT_EQ(pixmaps[i].Data.size(), 4 * side * side);
+        if (side % 32 == 0) {
+            // ARGB32 in network byte order: alpha, red, green, blue per pixel.
+            EXPECT_EQ(pixmaps[i].Data.left(4), QByteArray::fromHex("ff112233"));
+            EXPECT_EQ(pixmaps[i].Data.right(4), QByteArray::fromHex("ff445566"));
+            EXPECT_EQ(pixmaps[i].Data.mid(4 * (side / 32), 4), QByteArray::fromHex("00000000"));
+        }
+    }
 }
 
 struct NameCase {

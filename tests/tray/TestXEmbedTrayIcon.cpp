@@ -178,20 +178,24 @@ INSTANTIATE_TEST_SUITE_P(Visuals, XEmbedVisualTest, ::testing::ValuesIn(kVisualC
 struct SizeCase {
     const char* Name;
     QSize Given;
+    // The side the 32-pixel face is drawn at: a whole multiple of it where
+    // the slot holds one, reduced where it does not.
+    int Side;
 
     friend void PrintTo(const SizeCase& row, std::ostream* out) { *out << row.Name; }
 };
 
 const SizeCase kSizeCases[] = {
-    {"Larger", QSize(64, 64)},
-    {"Wider", QSize(80, 40)},
-    {"Taller", QSize(24, 48)},
-    {"Smaller", QSize(16, 16)},
+    {"Doubled", QSize(64, 64), 64},
+    {"OnceInAWideSlot", QSize(80, 40), 32},
+    {"OnceWhereOneAndAHalfWouldFit", QSize(48, 48), 32},
+    {"ReducedInATallSlot", QSize(24, 48), 24},
+    {"Reduced", QSize(16, 16), 16},
 };
 
 class XEmbedSizeTest : public XEmbedTrayIconTest, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(XEmbedSizeTest, FaceFillsTheLargestSquareInTheMiddleOfTheSizeGiven) {
+TEST_P(XEmbedSizeTest, FaceIsAWholeMultipleOrReducedInTheMiddleOfTheSlot) {
     FakeXEmbedTray tray(FServer->Display, false);
     const auto icon = ShownIcon();
     const xcb_window_t window = Embedded(tray, *icon);
@@ -199,10 +203,10 @@ TEST_P(XEmbedSizeTest, FaceFillsTheLargestSquareInTheMiddleOfTheSizeGiven) {
     const QSize given = GetParam().Given;
     tray.Resize(window, given);
 
-    // The bands reach the square's left and bottom edges, the transparent
+    // The bands reach the face's left and bottom edges, the transparent
     // part shows the tray's background, and so does the room beside the
-    // square.
-    const int side = std::min(given.width(), given.height());
+    // face.
+    const int side = GetParam().Side;
     const QPoint corner((given.width() - side) / 2, (given.height() - side) / 2);
     struct Spot {
         QPoint At;
@@ -217,6 +221,13 @@ TEST_P(XEmbedSizeTest, FaceFillsTheLargestSquareInTheMiddleOfTheSizeGiven) {
         spots.push_back({QPoint(corner.x() / 2, given.height() / 2), kTrayBackground});
     if (given.height() > side)
         spots.push_back({QPoint(given.width() / 2, corner.y() / 2), kTrayBackground});
+    // At a whole multiple every pixel of the face is a block of that size.
+    if (side % 32 == 0) {
+        const int k = side / 32;
+        spots.push_back({corner + QPoint(7 * k + k - 1, 10 * k), qRgb(0xFF, 0, 0)});
+        spots.push_back({corner + QPoint(8 * k, 10 * k), kTrayBackground});
+        spots.push_back({corner + QPoint(20 * k + k - 1, 5 * k + k - 1), qRgb(0, 0xFF, 0)});
+    }
     std::string wrong;
     const bool drawn = QTest::qWaitFor(
         [&] {

@@ -381,12 +381,18 @@ class StatusNotifierPanel(Panel):
         return found
 
     def icon_picture(self, item):
-        """The item's largest pixmap over the panel's background, and its
-        opaque pixels ([y][x] booleans)."""
+        """The item's pixmap at the size the panel draws icons (else its
+        largest) over the panel's background, and its opaque pixels ([y][x]
+        booleans)."""
         pixmaps = self.items.icon_pixmaps(item)
         if not pixmaps:
             return None
-        (width, height), data = max(pixmaps.items(), key=lambda entry: entry[0][0] * entry[0][1])
+        drawn = (self.icon_size, self.icon_size)
+        if drawn in pixmaps:
+            (width, height), data = drawn, pixmaps[drawn]
+        else:
+            (width, height), data = max(pixmaps.items(),
+                                        key=lambda entry: entry[0][0] * entry[0][1])
         image = Image.new("RGB", (width, height), self.background)
         opaque = [[False] * width for _ in range(height)]
         for y in range(height):
