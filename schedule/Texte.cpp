@@ -86,10 +86,18 @@ void tZeitRec::operator delete(void* entry) {
 // --- The loaded schedule -------------------------------------------------------------
 
 namespace {
-// Entries per block: 16,384 of 40 bytes, 640 KiB.
-constexpr std::size_t kEntriesPerBlock = 16 * 1024;
-// Bytes per block of texts; a longer text gets a block of its own size.
-constexpr std::size_t kTextBlockBytes = 1024 * 1024;
+// The blocks start small, for the few dozen lines a schedule has, and grow
+// to twice the size of the one before, up to these: 16,384 entries of 40
+// bytes (640 KiB) and 1 MiB of texts. A text longer than a block gets a
+// block of its own size.
+constexpr std::size_t kFirstEntryBlock = 64;
+constexpr std::size_t kMostEntriesPerBlock = 16 * 1024;
+constexpr std::size_t kFirstTextBlock = 4 * 1024;
+constexpr std::size_t kMostTextBlockBytes = 1024 * 1024;
+
+std::size_t Grown(std::size_t last, std::size_t first, std::size_t most) {
+    return last == 0 ? first : std::min(2 * last, most);
+}
 } // namespace
 
 ScheduleStore::ScheduleStore() = default;
@@ -97,7 +105,8 @@ ScheduleStore::~ScheduleStore() = default;
 
 char* ScheduleStore::TextBytes(std::size_t size) {
     if (FTextBlocks.empty() || FTextBlockSize - FTextUsed < size) {
-        FTextBlockSize = std::max(size, kTextBlockBytes);
+        FTextBlockSize =
+            std::max(size, Grown(FTextBlockSize, kFirstTextBlock, kMostTextBlockBytes));
         FTextBlocks.push_back(std::make_unique_for_overwrite<char[]>(FTextBlockSize));
         FTextUsed = 0;
     }
@@ -109,9 +118,12 @@ char* ScheduleStore::TextBytes(std::size_t size) {
 void ScheduleStore::Add(std::int32_t minute, std::string_view text) {
     if (minute < 0 || static_cast<std::size_t>(minute) >= kMinutesPerDay)
         throw std::out_of_range("a schedule entry's minute lies outside the day");
-    if (FCount % kEntriesPerBlock == 0)
-        FEntryBlocks.push_back(std::make_unique<tZeitRec[]>(kEntriesPerBlock));
-    tZeitRec& entry = FEntryBlocks.back()[FCount % kEntriesPerBlock];
+    if (FEntriesUsed == FEntryBlockSize) {
+        FEntryBlockSize = Grown(FEntryBlockSize, kFirstEntryBlock, kMostEntriesPerBlock);
+        FEntryBlocks.push_back(std::make_unique<tZeitRec[]>(FEntryBlockSize));
+        FEntriesUsed = 0;
+    }
+    tZeitRec& entry = FEntryBlocks.back()[FEntriesUsed++];
     entry.Minute = minute;
     if (!text.empty()) {
         char* bytes = TextBytes(text.size() + 1);
@@ -169,6 +181,8 @@ void ScheduleStore::Clear() {
     FTextBlocks.clear();
     FTextBlocks.shrink_to_fit();
     FCount = 0;
+    FEntriesUsed = 0;
+    FEntryBlockSize = 0;
     FTextUsed = 0;
     FTextBlockSize = 0;
     FFirstAt.fill(nullptr);

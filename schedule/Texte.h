@@ -140,6 +140,8 @@ private:
     std::vector<std::unique_ptr<tZeitRec[]>> FEntryBlocks;
     std::vector<std::unique_ptr<char[]>> FTextBlocks;
     std::size_t FCount = 0;
+    std::size_t FEntriesUsed = 0;
+    std::size_t FEntryBlockSize = 0;
     std::size_t FTextUsed = 0;
     std::size_t FTextBlockSize = 0;
     // Per minute of the day, the first and the last entry of that minute in
