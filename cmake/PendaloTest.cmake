@@ -1,12 +1,14 @@
 include(GoogleTest)
 
 # pendalo_add_unit_test(<name> SOURCES <files...> LIBS <targets...> [QT | OWN_MAIN]
-#                       [LOCK <resource>])
+#                       [LOCK <resource>] [ENVIRONMENT_MODIFICATION <changes...>])
 # One test executable per unit. With QT the test main creates a QApplication
 # (offscreen unless QT_QPA_PLATFORM is set); OWN_MAIN brings its own main;
 # otherwise plain gtest_main runs. LOCK names a resource of the machine that
 # the cases use (system_clock: they set the wall clock, or need it left
 # alone), so CTest never runs two tests holding it at once.
+# ENVIRONMENT_MODIFICATION changes the environment of the cases as the CTest
+# property of that name does.
 #
 # Each test case is a CTest test of its own, named <name>.<Suite>.<Case>, so
 # that a failure names the case and `ctest -R <name>` still runs the whole
@@ -31,7 +33,7 @@ set(PENDALO_UNIT_TEST_ENVIRONMENT
         DBUS_SESSION_BUS_ADDRESS=unix:path=${PROJECT_BINARY_DIR}/tests/no-session-bus)
 
 function(pendalo_add_unit_test name)
-  cmake_parse_arguments(ARG "QT;OWN_MAIN" "LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;OWN_MAIN" "LOCK" "SOURCES;LIBS;ENVIRONMENT_MODIFICATION" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   if(ARG_QT)
@@ -41,9 +43,12 @@ function(pendalo_add_unit_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  set(_lock)
+  set(_properties)
   if(ARG_LOCK)
-    set(_lock RESOURCE_LOCK ${ARG_LOCK})
+    set(_properties RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  if(ARG_ENVIRONMENT_MODIFICATION)
+    list(APPEND _properties ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
   endif()
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${PENDALO_UNIT_TEST_ENVIRONMENT}")
@@ -51,6 +56,6 @@ function(pendalo_add_unit_test name)
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS unit TIMEOUT 120 ${_lock})
+    PROPERTIES LABELS unit TIMEOUT 120 ${_properties})
   set_property(GLOBAL APPEND PROPERTY PENDALO_UNIT_TEST_TARGETS ${name})
 endfunction()

@@ -261,7 +261,9 @@ void TInfoForm::BeendenClick() {
 }
 
 void TInfoForm::eMailTxtClick() {
-    OpenMailLink(this, ToCp1252(eMailTxt->Caption()));
+    const std::string mailAddress = ToCp1252(eMailTxt->Caption());
+    if (!OpenMailLink(this, mailAddress))
+        SayLinkNotOpened(MailLinkAddress(mailAddress), windowTitle().toStdString());
     close();
 }
 

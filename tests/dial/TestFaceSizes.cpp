@@ -357,9 +357,12 @@ TEST_P(MarkContrastTest, EveryMarkKeepsAThirdOfItsContrast) {
                         const auto [y0, y1] = Covered(y, 32, side);
                         for (int x = 0; x < side; ++x) {
                             const auto [x0, x1] = Covered(x, 32, side);
-                            const bool over = std::any_of(mark.begin(), mark.end(), [&](QPoint p) {
-                                return p.x() >= x0 && p.x() < x1 && p.y() >= y0 && p.y() < y1;
-                            });
+                            // Named copies: clang 14 captures no structured bindings.
+                            const bool over = std::any_of(
+                                mark.begin(), mark.end(),
+                                [&, x0 = x0, x1 = x1, y0 = y0, y1 = y1](QPoint p) {
+                                    return p.x() >= x0 && p.x() < x1 && p.y() >= y0 && p.y() < y1;
+                                });
                             if (over)
                                 kept = std::max(kept, Contrast(drawn.pixel(x, y), panel));
                         }

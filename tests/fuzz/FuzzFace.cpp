@@ -1,8 +1,9 @@
 // The face composition fed by the platform's bitmap reader: the input is the
 // content of a hand picture file, as a user's broken or odd picture would
 // be. It is read by the picture control the clock uses, then composed as
-// hour picture with a plain minute picture and with itself, and the face,
-// mask and icon must agree with one another over the mask pass.
+// minute picture under a plain hour picture and as hour picture, with a
+// plain minute picture or with itself, and the face, mask and icon must
+// agree with one another over the mask pass.
 #include "dial/FaceComposer.h"
 #include "platform/TImage.h"
 
@@ -70,7 +71,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // with Qt's default of 128). A low limit takes the same paths through the
     // reader and the composition but keeps each input fast.
     QImageReader::setAllocationLimit(4);
-    std::string pattern = (std::filesystem::temp_directory_path() / "pendalo-fuzz-XXXXXX").string();
+    // Each input is written to a file and read back: in memory where the
+    // machine has a folder for it, since a disk's file system flushes a file
+    // cut short and written anew on every input.
+    std::error_code noShm;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", noShm)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "pendalo-fuzz-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         std::abort();
     gFolder = pattern;
@@ -95,8 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QImage& picture = gControl->Picture();
     if (picture.isNull())
         Fail("a loaded picture is empty", 0, 0);
-    CheckFace(ComposeFace(picture, gMinute, kControl), picture.size());
-    CheckFace(ComposeFace(picture, picture, kControl), picture.size());
+    // As minute picture only its top-left corner takes part, which costs
+    // little. As hour picture the whole of it is composed, which costs what
+    // its size costs: with the plain minute picture or with itself, one of
+    // the two by the parity of the input's size, so that the corpus holds
+    // both and no input pays twice.
     CheckFace(ComposeFace(gMinute, picture, kControl), gMinute.size());
+    if (size % 2 == 0)
+        CheckFace(ComposeFace(picture, gMinute, kControl), picture.size());
+    else
+        CheckFace(ComposeFace(picture, picture, kControl), picture.size());
+    // The picture goes with the input: one held on to the next input would
+    // look like a leak to libFuzzer, which then runs every input twice.
+    gControl->Clear();
     return 0;
 }

@@ -61,10 +61,11 @@ public:
         return text;
     }
 
-    // A repetition count that makes a few lists long.
+    // A repetition count that makes a few lists long: longer than any
+    // bound of the answers, short enough to run often.
     int Count() {
         const std::uint8_t kind = Byte();
-        return kind < 248 ? kind % 8 : 1000 * (kind - 247);
+        return kind < 248 ? kind % 8 : 100 * (kind - 247);
     }
 
 private:
@@ -73,13 +74,16 @@ private:
     std::size_t FAt = 0;
 };
 
+// Ids as a caller may repeat them, a few thousand at most.
+constexpr qsizetype kMostIds = 4000;
+
 QList<int> Ids(Input& in) {
     QList<int> ids;
     const int kinds = in.Count();
-    for (int k = 0; k < kinds && !in.AtEnd(); ++k) {
+    for (int k = 0; k < kinds && !in.AtEnd() && ids.size() < kMostIds; ++k) {
         const int id = in.Id();
         const int times = in.Count() + 1;
-        for (int i = 0; i < times; ++i)
+        for (int i = 0; i < times && ids.size() < kMostIds; ++i)
             ids << id;
     }
     return ids;
@@ -167,9 +171,9 @@ void CallItem(Input& in) {
             arguments << in.Int();
         } else {
             QString text = in.Text();
-            // Now and then a long one.
+            // Now and then one longer than any answer quotes.
             if (in.Byte() > 250)
-                text = text.repeated(4000);
+                text = text.repeated(100);
             arguments << text;
         }
     }

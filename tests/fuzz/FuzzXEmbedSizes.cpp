@@ -47,9 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int faceWidth = 1 + in.Byte() % 40;
     const int faceHeight = 1 + in.Byte() % 40;
     QImage face(faceWidth, faceHeight, QImage::Format_ARGB32);
-    for (int y = 0; y < faceHeight; ++y)
+    for (int y = 0; y < faceHeight; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(face.scanLine(y));
         for (int x = 0; x < faceWidth; ++x)
-            face.setPixel(x, y, in.Word());
+            row[x] = in.Word();
+    }
 
     // The slot, as the server told it after sizes from anywhere: mostly
     // tray sizes, now and then any size at all.
