@@ -1,9 +1,10 @@
 // Pendalo: an analogue clock in the tray, composed from the user's own hand
 // pictures, with a text for every time of day.
 //
-// Start-up order: the language first, then the credits that depend on it,
-// then the three windows (clock, information dialog, tooltip), then the
-// message loop. Without an argument the program lives in the tray; with one
+// Start-up order: the language first, then the look for a display (its
+// message is in the user's language), then the credits that depend on the
+// language, then the three windows (clock, information dialog, tooltip),
+// then the message loop. Without an argument the program lives in the tray; with one
 // it shows the clock window as a preview of the hand pictures.
 
 #include "clock/TClockForm.h"
@@ -12,6 +13,7 @@
 #include "platform/TApplication.h"
 #include "session/FolderGuard.h"
 #include "session/FontList.h"
+#include "session/GraphicalSession.h"
 #include "session/QuitSignals.h"
 #include "support/copyrite.h"
 #include "support/zusatz.h"
@@ -19,9 +21,17 @@
 #include "ui/TToolTipForm.h"
 #include "window/WaylandDecoration.h"
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv) {
+    InitLanguage();
+    // Before the application object, which ends the process when it finds
+    // no display.
+    if (const GraphicalSession session = LookForGraphicalSession(argc, argv); !session.Reachable) {
+        std::fputs(NoGraphicalSessionText(session, GermanUI).c_str(), stderr);
+        return 1;
+    }
     TApplication app(argc, argv);
     SkipClientFramesWhereCompositorDrawsThem();
     RememberStartFolder();
@@ -33,7 +43,6 @@ int main(int argc, char** argv) {
     app.SetIcon(PictureIcon([] { return ReadPicture(QStringLiteral(":/pendalo.png"), "png"); }));
     InstallQuitSignals();
 
-    InitLanguage();
     UnscrambleCredits();
 
     auto clockForm = std::make_unique<TClockForm>();

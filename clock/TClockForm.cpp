@@ -15,6 +15,7 @@
 #include "ui/TInfoForm.h"
 #include "ui/TToolTipForm.h"
 #include "ui/TrayTexts.h"
+#include "window/WaylandDecoration.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -77,6 +78,7 @@ TClockForm::TClockForm(Tray* tray)
             [this](TUpDown::Button b) { RunHandler([&] { MinuteUpDownClick(b); }); });
     connect(StundeUpDown, &TUpDown::Click, this,
             [this](TUpDown::Button b) { RunHandler([&] { StundeUpDownClick(b); }); });
+    FrameWhereQtWould(this);
 
     FormCreate();
 }
@@ -160,10 +162,22 @@ void TClockForm::TimerTimer() {
 }
 
 void TClockForm::FollowTimeChange() {
-    // The remembered file stamps are local times read before the change:
-    // after the clock was set back, or the zone moved west, a file saved now
-    // could bear a stamp older than the remembered one and not be read.
-    ForgetFiles();
+    // The remembered file stamps are local times read before the change: in
+    // a new zone an unchanged file bears another stamp, and after a move west
+    // a file saved now could bear one older than the remembered stamp and not
+    // be read. Each stamp is brought to the present local time from its
+    // file, which is read again only when it has changed since it was last
+    // looked at (or its stamp came from another file), as at start.
+    const auto mend = [](std::int32_t& number, char letter, std::int32_t& stamp) {
+        if (number >= 0 && !MendFileStamp(HandPictureName(letter, number), stamp)) {
+            number = -1;
+            stamp = 0;
+        }
+    };
+    mend(FStundeIndex, 'h', FStundeTime);
+    mend(FMinuteIndex, 'm', FMinuteTime);
+    if (!MendFileStamp(ScheduleFileName, ZeitFileTime))
+        ZeitFileTime = -1;
     TimerTimer();
 }
 

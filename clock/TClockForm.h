@@ -66,7 +66,8 @@ private:
     void FormDestroy();
     void TimerTimer();
     // The local time may have jumped (clock set, resume, new zone): ticks at
-    // once, with the hand pictures and the schedule looked at as at start.
+    // once, with the remembered stamps of the hand pictures and the schedule
+    // brought to the new local time; only files changed since are read again.
     void FollowTimeChange();
     // Drops what is remembered of the hand pictures and the schedule, so
     // that the next tick reads them as at start.

@@ -6,6 +6,9 @@
 # check's module in /usr/lib/<multiarch>/pendalo (web/). Its dependencies on
 # shared libraries come from dpkg-shlibdeps; the fonts and Qt's xcb platform
 # plugin are needed at run time but not linked, so they are named here.
+# xdg-utils brings xdg-open, through which the dialog's mail and web links
+# reach the desktop's mail program and browser; without it the program says
+# that an address could not be opened.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pendalo)
@@ -22,6 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PENDALO_SITE_ADDRESS})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "analogue clock in the tray with a text for every time of day
 Pendalo shows the time as an analogue clock face in the system tray,

@@ -1,5 +1,9 @@
 #include "dial/FaceComposer.h"
 
+#include <QColorSpace>
+
+#include <algorithm>
+
 namespace {
 constexpr QRgb kBlack = 0xFF000000;
 constexpr QRgb kWhite = 0xFFFFFFFF;
@@ -12,12 +16,25 @@ QImage AsBitmap(const std::optional<QImage>& picture, QSize control) {
     return blank;
 }
 
-QRgb Rgb(const QImage& image, int x, int y) {
-    return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x] | kBlack;
+// Row y of a 32-bit picture. The pictures are detached once before their
+// rows are written, so no per-row call copies anything.
+QRgb* Row(uchar* bits, qsizetype stride, int y) {
+    return reinterpret_cast<QRgb*>(bits + stride * y);
+}
+const QRgb* Row(const uchar* bits, qsizetype stride, int y) {
+    return reinterpret_cast<const QRgb*>(bits + stride * y);
 }
 
-void SetRgb(QImage& image, int x, int y, QRgb colour) {
-    reinterpret_cast<QRgb*>(image.scanLine(y))[x] = colour;
+// A new picture of the face's size and format that draws like the face:
+// the same resolution, pixel ratio, offset and colour space.
+QImage LikeFace(const QImage& face, QImage::Format format) {
+    QImage image(face.size(), format);
+    image.setDotsPerMeterX(face.dotsPerMeterX());
+    image.setDotsPerMeterY(face.dotsPerMeterY());
+    image.setDevicePixelRatio(face.devicePixelRatio());
+    image.setOffset(face.offset());
+    image.setColorSpace(face.colorSpace());
+    return image;
 }
 } // namespace
 
@@ -26,6 +43,15 @@ ComposedFace ComposeFace(const std::optional<QImage>& stunde, const std::optiona
     ComposedFace face;
     face.Uhr = AsBitmap(stunde, control);
     const QImage minuteBits = AsBitmap(minute, control);
+    const int width = face.Uhr.width();
+    const int height = face.Uhr.height();
+    if (width <= 0 || height <= 0)
+        return face;
+    // Colours are compared and combined with the unused top byte of the
+    // 32-bit pixels set, as a bitmap's pixels read; the face keeps the bytes
+    // it was given wherever nothing is written to it.
+    uchar* uhr = face.Uhr.bits();
+    const qsizetype uhrStride = face.Uhr.bytesPerLine();
 
     // OR the minute picture into the face over the rectangle whose exclusive
     // right and bottom are the control size - 1, where both have pixels: 32 x
@@ -34,43 +60,55 @@ ComposedFace ComposeFace(const std::optional<QImage>& stunde, const std::optiona
     // larger minute picture take no part while the mask pass below still
     // covers them. Widening the OR to the whole control would change how
     // existing face sets look.
-    const int orWidth = std::min({control.width() - 1, face.Uhr.width(), minuteBits.width()});
-    const int orHeight = std::min({control.height() - 1, face.Uhr.height(), minuteBits.height()});
-    for (int y = 0; y < orHeight; ++y)
+    const int orWidth = std::min({control.width() - 1, width, minuteBits.width()});
+    const int orHeight = std::min({control.height() - 1, height, minuteBits.height()});
+    const uchar* minuteRows = minuteBits.constBits();
+    const qsizetype minuteStride = minuteBits.bytesPerLine();
+    for (int y = 0; y < orHeight; ++y) {
+        QRgb* to = Row(uhr, uhrStride, y);
+        const QRgb* from = Row(minuteRows, minuteStride, y);
         for (int x = 0; x < orWidth; ++x)
-            SetRgb(face.Uhr, x, y, Rgb(face.Uhr, x, y) | Rgb(minuteBits, x, y));
-
-    // The mask pass covers the control size; each pixel is compared with
-    // the face's top-left colour before anything at it is written.
-    face.Maske = face.Uhr.copy();
-    const QRgb ref = Rgb(face.Maske, 0, 0);
-    const int passWidth = std::min(control.width(), face.Maske.width());
-    const int passHeight = std::min(control.height(), face.Maske.height());
-    for (int x = 0; x < passWidth; ++x) {
-        for (int y = 0; y < passHeight; ++y) {
-            if (Rgb(face.Maske, x, y) == ref) {
-                SetRgb(face.Uhr, x, y, kBlack);
-                SetRgb(face.Maske, x, y, kWhite);
-            } else {
-                SetRgb(face.Maske, x, y, kBlack);
-            }
-        }
+            to[x] = to[x] | from[x] | kBlack;
     }
 
-    // The mask is read as a monochrome mask would hold it: white means
-    // transparent, every other colour opaque. It stays a 32-bit picture of
-    // black and white, and the icon takes its alpha from it. Beyond the mask
-    // pass, in pictures larger than the control, the face's own colours
-    // stand, so only white pixels there are transparent.
+    // The mask pass covers the control size: a pixel of the face's top-left
+    // colour becomes transparent, black in the face and white in the mask;
+    // any other is opaque, black in the mask. Each pixel is compared with
+    // the composed colour before anything at it is written. Beyond the pass,
+    // in pictures larger than the control, the face keeps its colours and
+    // the mask reads as a monochrome mask would hold them: white means
+    // transparent, every other colour opaque. The icon takes its alpha from
+    // the mask and its colours from the face.
+    face.Maske = LikeFace(face.Uhr, QImage::Format_RGB32);
     face.Icon = QImage(face.Uhr.size(), QImage::Format_ARGB32);
-    for (int y = 0; y < face.Uhr.height(); ++y) {
-        for (int x = 0; x < face.Uhr.width(); ++x) {
-            const bool transparent = Rgb(face.Maske, x, y) == kWhite;
-            if (transparent)
-                SetRgb(face.Maske, x, y, kWhite);
-            else if (x >= passWidth || y >= passHeight)
-                SetRgb(face.Maske, x, y, kBlack);
-            SetRgb(face.Icon, x, y, transparent ? 0x00000000 : Rgb(face.Uhr, x, y));
+    uchar* maske = face.Maske.bits();
+    const qsizetype maskeStride = face.Maske.bytesPerLine();
+    uchar* icon = face.Icon.bits();
+    const qsizetype iconStride = face.Icon.bytesPerLine();
+    const QRgb ref = Row(uhr, uhrStride, 0)[0] | kBlack;
+    const int passWidth = std::min(control.width(), width);
+    const int passHeight = std::min(control.height(), height);
+    for (int y = 0; y < height; ++y) {
+        QRgb* colours = Row(uhr, uhrStride, y);
+        QRgb* mask = Row(maske, maskeStride, y);
+        QRgb* alpha = Row(icon, iconStride, y);
+        const int passEnd = y < passHeight ? std::max(passWidth, 0) : 0;
+        for (int x = 0; x < passEnd; ++x) {
+            const QRgb colour = colours[x] | kBlack;
+            if (colour == ref) {
+                colours[x] = kBlack;
+                mask[x] = kWhite;
+                alpha[x] = 0;
+            } else {
+                mask[x] = kBlack;
+                alpha[x] = colour;
+            }
+        }
+        for (int x = passEnd; x < width; ++x) {
+            const QRgb colour = colours[x] | kBlack;
+            const bool transparent = colour == kWhite;
+            mask[x] = transparent ? kWhite : kBlack;
+            alpha[x] = transparent ? 0 : colour;
         }
     }
     return face;

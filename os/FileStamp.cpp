@@ -2,7 +2,7 @@
 
 #include "os/PlainFile.h"
 
-std::optional<std::tm> PlainFileLastWriteLocal(const std::string& name) {
+std::optional<PlainFileWrite> PlainFileLastWrite(const std::string& name) {
     const auto slash = name.find_last_of('/');
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     if (base.empty() || base.front() == '.')
@@ -10,9 +10,11 @@ std::optional<std::tm> PlainFileLastWriteLocal(const std::string& name) {
     const auto status = PlainFileStatus(name);
     if (!status)
         return std::nullopt;
-    std::tm local{};
-    const std::time_t secs = status->st_mtime;
-    if (!localtime_r(&secs, &local))
+    PlainFileWrite write;
+    const std::time_t secs = status->st_mtim.tv_sec;
+    if (!localtime_r(&secs, &write.LocalTime))
         return std::nullopt;
-    return local;
+    write.Version = {status->st_dev, status->st_ino, status->st_size, status->st_mtim.tv_sec,
+                     status->st_mtim.tv_nsec};
+    return write;
 }

@@ -2,6 +2,25 @@
 
 #include "os/FileStamp.h"
 
+#include <map>
+
+namespace {
+// What the last FileIsNewer of a name found: the stamp it handed out and
+// the version of the file behind it. The program asks for 25 names at most;
+// the table is emptied should other callers ask for more, which only makes
+// MendFileStamp read those files again.
+struct LastLook {
+    std::int32_t Stamp = 0;
+    FileVersion Version;
+};
+constexpr std::size_t kMostNamesRemembered = 64;
+
+std::map<std::string, LastLook>& LastLooks() {
+    static std::map<std::string, LastLook> looks;
+    return looks;
+}
+} // namespace
+
 std::int32_t PackFileTime(const std::tm& local) {
     constexpr int kFirstYear = 1980;
     constexpr int kLastYear = 2107;
@@ -30,11 +49,29 @@ std::int32_t PackFileTime(const std::tm& local) {
 }
 
 bool FileIsNewer(const std::string& name, std::int32_t& remembered) {
-    const auto lastWrite = PlainFileLastWriteLocal(name);
+    const auto lastWrite = PlainFileLastWrite(name);
     if (!lastWrite)
         return false;
-    const std::int32_t stamp = PackFileTime(*lastWrite);
+    const std::int32_t stamp = PackFileTime(lastWrite->LocalTime);
     const bool newer = remembered < stamp;
     remembered = stamp;
+    auto& looks = LastLooks();
+    if (looks.size() >= kMostNamesRemembered && !looks.contains(name))
+        looks.clear();
+    looks[name] = {stamp, lastWrite->Version};
     return newer;
+}
+
+bool MendFileStamp(const std::string& name, std::int32_t& remembered) {
+    const auto lastWrite = PlainFileLastWrite(name);
+    if (!lastWrite)
+        return true;
+    auto& looks = LastLooks();
+    const auto look = looks.find(name);
+    if (look == looks.end() || look->second.Stamp != remembered ||
+        look->second.Version != lastWrite->Version)
+        return false;
+    remembered = PackFileTime(lastWrite->LocalTime);
+    look->second.Stamp = remembered;
+    return true;
 }

@@ -9,29 +9,191 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-std::unique_ptr<tZeitRec> ZeitList;
+ScheduleStore ZeitList;
 std::int32_t ZeitFileTime = -1;
 
 ScheduleReadError::ScheduleReadError(int error)
     : std::runtime_error(std::string("Read error in ") + ScheduleFileName +
                          (error != 0 ? ": " + std::generic_category().message(error) : "")) {}
 
-tZeitRec::~tZeitRec() {
-    // Detach the chain one entry at a time: each entry is deleted with an
-    // empty Next, so a list of any length is freed without deep recursion.
-    std::unique_ptr<tZeitRec> next = std::move(Next);
-    while (next)
-        next = std::move(next->Next);
+// --- Entries and their links ------------------------------------------------------
+
+ZeitLink::ZeitLink(ZeitLink&& other) noexcept
+    : FEntry(std::exchange(other.FEntry, nullptr)), FOwned(std::exchange(other.FOwned, false)) {}
+
+ZeitLink& ZeitLink::operator=(ZeitLink&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        FEntry = std::exchange(other.FEntry, nullptr);
+        FOwned = std::exchange(other.FOwned, false);
+    }
+    return *this;
+}
+
+ZeitLink::~ZeitLink() {
+    Reset();
+}
+
+void ZeitLink::Reset() {
+    // Each owned entry is detached from the one behind it before it is
+    // deleted, so that its own link has nothing left to free.
+    tZeitRec* entry = FOwned ? FEntry : nullptr;
+    FEntry = nullptr;
+    FOwned = false;
+    while (entry) {
+        tZeitRec* next = entry->Next.FOwned ? entry->Next.FEntry : nullptr;
+        entry->Next.FEntry = nullptr;
+        entry->Next.FOwned = false;
+        delete entry;
+        entry = next;
+    }
+}
+
+ZeitLink ZeitLink::To(tZeitRec* entry) {
+    ZeitLink link;
+    link.FEntry = entry;
+    return link;
+}
+
+ZeitLink ZeitLink::Owning(std::unique_ptr<tZeitRec> entry) {
+    ZeitLink link;
+    link.FOwned = entry != nullptr;
+    link.FEntry = entry.release();
+    return link;
+}
+
+std::unique_ptr<tZeitRec> tZeitRec::Alone(std::int32_t minute, std::string_view text) {
+    void* memory = ::operator new(sizeof(tZeitRec) + text.size() + 1);
+    char* bytes = static_cast<char*>(memory) + sizeof(tZeitRec);
+    text.copy(bytes, text.size());
+    bytes[text.size()] = '\0';
+    auto* entry = new (memory) tZeitRec;
+    entry->Minute = minute;
+    entry->Text = ZeitText(bytes, text.size());
+    return std::unique_ptr<tZeitRec>(entry);
+}
+
+void tZeitRec::operator delete(void* entry) {
+    ::operator delete(entry);
+}
+
+// --- The loaded schedule -------------------------------------------------------------
+
+namespace {
+// The blocks start small, for the few dozen lines a schedule has, and grow
+// to twice the size of the one before, up to these: 16,384 entries of 40
+// bytes (640 KiB) and 1 MiB of texts. A text longer than a block gets a
+// block of its own size.
+constexpr std::size_t kFirstEntryBlock = 64;
+constexpr std::size_t kMostEntriesPerBlock = 16 * 1024;
+constexpr std::size_t kFirstTextBlock = 4 * 1024;
+constexpr std::size_t kMostTextBlockBytes = 1024 * 1024;
+
+std::size_t Grown(std::size_t last, std::size_t first, std::size_t most) {
+    return last == 0 ? first : std::min(2 * last, most);
+}
+} // namespace
+
+ScheduleStore::ScheduleStore() = default;
+ScheduleStore::~ScheduleStore() = default;
+
+char* ScheduleStore::TextBytes(std::size_t size) {
+    if (FTextBlocks.empty() || FTextBlockSize - FTextUsed < size) {
+        FTextBlockSize =
+            std::max(size, Grown(FTextBlockSize, kFirstTextBlock, kMostTextBlockBytes));
+        FTextBlocks.push_back(std::make_unique_for_overwrite<char[]>(FTextBlockSize));
+        FTextUsed = 0;
+    }
+    char* bytes = FTextBlocks.back().get() + FTextUsed;
+    FTextUsed += size;
+    return bytes;
+}
+
+void ScheduleStore::Add(std::int32_t minute, std::string_view text) {
+    if (minute < 0 || static_cast<std::size_t>(minute) >= kMinutesPerDay)
+        throw std::out_of_range("a schedule entry's minute lies outside the day");
+    if (FEntriesUsed == FEntryBlockSize) {
+        FEntryBlockSize = Grown(FEntryBlockSize, kFirstEntryBlock, kMostEntriesPerBlock);
+        FEntryBlocks.push_back(std::make_unique<tZeitRec[]>(FEntryBlockSize));
+        FEntriesUsed = 0;
+    }
+    tZeitRec& entry = FEntryBlocks.back()[FEntriesUsed++];
+    entry.Minute = minute;
+    if (!text.empty()) {
+        char* bytes = TextBytes(text.size() + 1);
+        text.copy(bytes, text.size());
+        bytes[text.size()] = '\0';
+        entry.Text = ZeitText(bytes, text.size());
+    }
+    // Behind the last entry of its minute; the first one of its minute is
+    // linked to the minutes before it by Link().
+    const auto at = static_cast<std::size_t>(minute);
+    if (FLastAt[at])
+        FLastAt[at]->Next = ZeitLink::To(&entry);
+    else
+        FFirstAt[at] = &entry;
+    FLastAt[at] = &entry;
+    ++FCount;
+}
+
+void ScheduleStore::Link() {
+    // The last entry of each minute goes on to the first entry of the next
+    // minute that has any. Before the first minute with entries the first
+    // entry is shown, from each minute with entries on its last one.
+    tZeitRec* before = nullptr;
+    FFirst = nullptr;
+    for (std::size_t minute = 0; minute < kMinutesPerDay; ++minute) {
+        if (!FFirstAt[minute])
+            continue;
+        if (before)
+            before->Next = ZeitLink::To(FFirstAt[minute]);
+        else
+            FFirst = FFirstAt[minute];
+        before = FLastAt[minute];
+    }
+    if (before)
+        before->Next = ZeitLink();
+    const tZeitRec* shown = FFirst;
+    for (std::size_t minute = 0; minute < kMinutesPerDay; ++minute) {
+        if (FLastAt[minute])
+            shown = FLastAt[minute];
+        FShownAt[minute] = shown;
+    }
+}
+
+const tZeitRec* ScheduleStore::AtOrBefore(std::int32_t minuteOfDay) const {
+    if (!FFirst)
+        return nullptr;
+    if (minuteOfDay < 0)
+        return FFirst;
+    return FShownAt[std::min(static_cast<std::size_t>(minuteOfDay), kMinutesPerDay - 1)];
+}
+
+void ScheduleStore::Clear() {
+    FEntryBlocks.clear();
+    FEntryBlocks.shrink_to_fit();
+    FTextBlocks.clear();
+    FTextBlocks.shrink_to_fit();
+    FCount = 0;
+    FEntriesUsed = 0;
+    FEntryBlockSize = 0;
+    FTextUsed = 0;
+    FTextBlockSize = 0;
+    FFirstAt.fill(nullptr);
+    FLastAt.fill(nullptr);
+    FShownAt.fill(nullptr);
+    FFirst = nullptr;
 }
 
 namespace {
 // The old DOS end-of-file mark; the file ends at it wherever it stands.
 constexpr char kEndOfFileByte = 26;
-constexpr std::size_t kMinutesPerDay = 24 * 60;
 
 // Reads the source in large blocks and hands out its lines.
 class LineReader {
@@ -194,60 +356,39 @@ bool ParseLine(std::string_view line, std::int32_t& minuteOfDay, std::string_vie
     return true;
 }
 
-// Inserts like InsertEntry but starts the walk at `link`, which must not lie
-// behind the new entry's place. Returns the new entry's Next link, from where
-// the walk for a following entry with an equal or greater minute can go on.
-std::unique_ptr<tZeitRec>* InsertFrom(std::unique_ptr<tZeitRec>* link,
-                                      std::unique_ptr<tZeitRec> entry) {
-    while (*link && (*link)->Minute <= entry->Minute)
-        link = &(*link)->Next;
-    entry->Next = std::move(*link);
-    *link = std::move(entry);
-    return &(*link)->Next;
-}
-
-// Puts the entries, in the order of their lines, into ZeitList where one
-// InsertEntry after the other would have put them: sorted stably by minute
-// (a counting sort over the minutes of the day, linear in the number of
-// entries), then merged in a single walk of the list.
-void LinkEntries(std::vector<std::unique_ptr<tZeitRec>>& entries) {
-    std::vector<std::size_t> firstSlot(kMinutesPerDay + 1, 0);
-    for (const auto& entry : entries)
-        ++firstSlot[static_cast<std::size_t>(entry->Minute) + 1];
-    for (std::size_t minute = 1; minute <= kMinutesPerDay; ++minute)
-        firstSlot[minute] += firstSlot[minute - 1];
-    std::vector<std::unique_ptr<tZeitRec>> sorted(entries.size());
-    for (auto& entry : entries) {
-        const std::size_t minute = static_cast<std::size_t>(entry->Minute);
-        sorted[firstSlot[minute]++] = std::move(entry);
-    }
-    entries.clear();
-    std::unique_ptr<tZeitRec>* link = &ZeitList;
-    for (auto& entry : sorted)
-        link = InsertFrom(link, std::move(entry));
-}
-
 } // namespace
 
 void InsertEntry(std::unique_ptr<tZeitRec>& list, std::int32_t minute, std::string text) {
-    InsertFrom(&list, std::make_unique<tZeitRec>(minute, std::move(text)));
+    std::unique_ptr<tZeitRec> entry = tZeitRec::Alone(minute, text);
+    if (!list || minute < list->Minute) {
+        entry->Next = ZeitLink::Owning(std::move(list));
+        list = std::move(entry);
+        return;
+    }
+    tZeitRec* at = list.get();
+    while (at->Next && at->Next->Minute <= minute)
+        at = at->Next.get();
+    entry->Next = std::move(at->Next);
+    at->Next = ZeitLink::Owning(std::move(entry));
+}
+
+void InsertEntry(ScheduleStore& list, std::int32_t minute, std::string text) {
+    list.Add(minute, text);
+    list.Link();
 }
 
 void ParseSchedule(ScheduleSource& source) {
-    std::vector<std::unique_ptr<tZeitRec>> entries;
+    // The entries read before a read failure stay in the list.
+    struct LinkOnExit {
+        ~LinkOnExit() { ZeitList.Link(); }
+    } link;
     LineReader reader(source);
     std::string line;
     std::int32_t minute = 0;
     std::string_view text;
-    try {
-        while (reader.Next(line))
-            if (ParseLine(line, minute, text))
-                entries.push_back(std::make_unique<tZeitRec>(minute, std::string(text)));
-    } catch (const ScheduleReadError&) {
-        LinkEntries(entries);
-        throw;
-    }
-    LinkEntries(entries);
+    while (reader.Next(line))
+        if (ParseLine(line, minute, text))
+            ZeitList.Add(minute, text);
 }
 
 void ParseScheduleFile(int descriptor) {
@@ -256,7 +397,7 @@ void ParseScheduleFile(int descriptor) {
 }
 
 void FreeSchedule() {
-    ZeitList.reset();
+    ZeitList.Clear();
 }
 
 void LoadSchedule() {
@@ -282,8 +423,5 @@ std::string TextForNow() {
         return ScheduleFailureText;
     const LocalTime now = LocalTimeNow();
     const std::int32_t minuteOfDay = now.Hour * 60 + now.Minute;
-    const tZeitRec* entry = ZeitList.get();
-    while (entry->Next && entry->Next->Minute <= minuteOfDay)
-        entry = entry->Next.get();
-    return entry->Text;
+    return ZeitList.AtOrBefore(minuteOfDay)->Text.str();
 }

@@ -8,12 +8,15 @@
 
 #include "schedule/FileIsNewer.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The schedule file, opened by this name relative to the current directory.
 inline constexpr char ScheduleFileName[] = "Pendalo.Txt";
@@ -24,23 +27,135 @@ inline constexpr char ScheduleFileName[] = "Pendalo.Txt";
 // for them know them by these words.
 inline constexpr char ScheduleFailureText[] = "Kann Pendalo.Txt nicht lesen";
 
-// One schedule entry. The list owns the rest of the chain through Next; a
-// long list is freed entry by entry, not by recursion.
-struct tZeitRec {
-    std::unique_ptr<tZeitRec> Next; // the following entry; empty at the last one
-    std::int32_t Minute = 0;        // minute of the day, hour * 60 + minute, 0..1439
-    std::string Text;               // the bytes of the line behind the separating blank
+struct tZeitRec;
 
-    tZeitRec() = default;
-    tZeitRec(std::int32_t minute, std::string text) : Minute(minute), Text(std::move(text)) {}
-    tZeitRec(const tZeitRec&) = delete;
-    tZeitRec& operator=(const tZeitRec&) = delete;
-    ~tZeitRec();
+// The link from a schedule entry to the one behind it in list order; empty at
+// the last entry. In the loaded schedule (ZeitList) the entries lie side by
+// side in the schedule's own blocks and a link only points. A list of its own
+// made with InsertEntry holds each entry in an allocation of its own, which
+// the link before it owns; such a chain of any length is freed entry by
+// entry, not by recursion.
+class ZeitLink {
+public:
+    ZeitLink() = default;
+    ZeitLink(ZeitLink&& other) noexcept;
+    ZeitLink& operator=(ZeitLink&& other) noexcept;
+    ~ZeitLink();
+
+    tZeitRec* get() const { return FEntry; }
+    tZeitRec* operator->() const { return FEntry; }
+    explicit operator bool() const { return FEntry != nullptr; }
+
+    // A link that points at `entry` and owns nothing.
+    static ZeitLink To(tZeitRec* entry);
+    // A link that owns `entry` and, through its links, the chain behind it.
+    static ZeitLink Owning(std::unique_ptr<tZeitRec> entry);
+
+private:
+    void Reset();
+
+    tZeitRec* FEntry = nullptr;
+    bool FOwned = false;
+};
+
+// The bytes of an entry's text, with a zero byte behind them. They belong to
+// the list that holds the entry and live as long as the entry does.
+class ZeitText {
+public:
+    ZeitText() = default;
+    // `bytes` must hold `size` bytes followed by a zero byte.
+    ZeitText(const char* bytes, std::size_t size) : FBytes(bytes), FSize(size) {}
+
+    const char* data() const { return FBytes; }
+    const char* c_str() const { return FBytes; }
+    std::size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    std::string_view view() const { return {FBytes, FSize}; }
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+
+    friend bool operator==(const ZeitText& text, std::string_view other) {
+        return text.view() == other;
+    }
+
+private:
+    const char* FBytes = "";
+    std::size_t FSize = 0;
+};
+
+// One schedule entry.
+struct tZeitRec {
+    ZeitLink Next;           // the following entry; empty at the last one
+    std::int32_t Minute = 0; // minute of the day, hour * 60 + minute, 0..1439
+    ZeitText Text;           // the bytes of the line behind the separating blank
+
+    // An entry for a list of its own (InsertEntry), its text's bytes in the
+    // same allocation as the entry.
+    static std::unique_ptr<tZeitRec> Alone(std::int32_t minute, std::string_view text);
+    // Frees what Alone allocated; entries in a schedule's blocks are freed
+    // with their block.
+    static void operator delete(void* entry);
+};
+
+// The loaded schedule. Its entries stand in large blocks in the order of
+// their lines, their texts in blocks of their own, so that a schedule of any
+// length costs a few allocations of fixed sizes, which a reload of a similar
+// file takes again instead of leaving the heap in pieces. The entries are
+// linked by Next in list order: ascending by minute, equal minutes in the
+// order in which they were added. For every minute of the day the store
+// keeps the entry TextForNow gives then, so the look-up takes the same time
+// for any number of entries.
+class ScheduleStore {
+public:
+    ScheduleStore();
+    ~ScheduleStore();
+    ScheduleStore(const ScheduleStore&) = delete;
+    ScheduleStore& operator=(const ScheduleStore&) = delete;
+
+    // The first entry in list order; nullptr while the store is empty.
+    const tZeitRec* get() const { return FFirst; }
+    explicit operator bool() const { return FFirst != nullptr; }
+    friend bool operator==(const ScheduleStore& list, std::nullptr_t) { return !list; }
+    std::size_t size() const { return FCount; }
+
+    // Adds an entry behind every entry whose minute (0..1439) is equal or
+    // smaller. The list order and the look-up take it in at Link().
+    void Add(std::int32_t minute, std::string_view text);
+    // Links the entries added since the last call into the list and brings
+    // the look-up up to date. Linear in the minutes of the day, not in the
+    // entries.
+    void Link();
+    // The entry of the last line, in list order, whose minute is not after
+    // `minuteOfDay`, or the first entry when every entry's minute is after
+    // it. nullptr while the store is empty.
+    const tZeitRec* AtOrBefore(std::int32_t minuteOfDay) const;
+    // Frees every entry and text.
+    void Clear();
+
+private:
+    static constexpr std::size_t kMinutesPerDay = 24 * 60;
+
+    char* TextBytes(std::size_t size);
+
+    std::vector<std::unique_ptr<tZeitRec[]>> FEntryBlocks;
+    std::vector<std::unique_ptr<char[]>> FTextBlocks;
+    std::size_t FCount = 0;
+    std::size_t FEntriesUsed = 0;
+    std::size_t FEntryBlockSize = 0;
+    std::size_t FTextUsed = 0;
+    std::size_t FTextBlockSize = 0;
+    // Per minute of the day, the first and the last entry of that minute in
+    // list order; nullptr for a minute without entries.
+    std::array<tZeitRec*, kMinutesPerDay> FFirstAt{};
+    std::array<tZeitRec*, kMinutesPerDay> FLastAt{};
+    // Per minute of the day, the entry TextForNow gives then.
+    std::array<const tZeitRec*, kMinutesPerDay> FShownAt{};
+    const tZeitRec* FFirst = nullptr;
 };
 
 // The schedule: ascending by Minute, equal minutes in the order of their
 // lines in the file. Empty at start.
-extern std::unique_ptr<tZeitRec> ZeitList;
+extern ScheduleStore ZeitList;
 // The schedule file's stamp as FileIsNewer last saw it; -1 at start.
 extern std::int32_t ZeitFileTime;
 
@@ -84,7 +199,7 @@ void LoadSchedule();
 
 // Reads the remaining lines of the schedule file from `source` into
 // ZeitList, each accepted line placed as InsertEntry would place it, in
-// near-linear time. A line ends at CR, CR LF or a lone LF; a UTF-8 byte-order
+// linear time. A line ends at CR, CR LF or a lone LF; a UTF-8 byte-order
 // mark at the very start is skipped; byte 26 ends the file. A line is accepted
 // when it reads "<hour>:<minute> <text>": the hour field before the first
 // colon is a whole number 0..23, the minute field up to the first blank of
@@ -104,5 +219,7 @@ void ParseScheduleFile(int descriptor);
 void ParseSchedule(std::istream& file);
 
 // Puts a new entry into `list` behind every entry whose minute is equal or
-// smaller.
+// smaller: a list of its own, walked from its head as the rule reads, or the
+// loaded schedule (minute 0..1439).
 void InsertEntry(std::unique_ptr<tZeitRec>& list, std::int32_t minute, std::string text);
+void InsertEntry(ScheduleStore& list, std::int32_t minute, std::string text);

@@ -15,3 +15,9 @@ WindowPlace KeepOnScreen(WindowPlace place, int width, int height, ScreenArea sc
     return {inside(place.Left, width, screen.Left, screen.Width),
             inside(place.Top, height, screen.Top, screen.Height)};
 }
+
+WindowPlace PlaceBesidePointer(int x, int y, int width, int height, ScreenArea area) {
+    // The rule in the area's own coordinates, whose 0 is the area's edge.
+    const WindowPlace inArea = PlaceBesidePointer(x - area.Left, y - area.Top, width, height);
+    return KeepOnScreen({inArea.Left + area.Left, inArea.Top + area.Top}, width, height, area);
+}

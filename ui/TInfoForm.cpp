@@ -9,8 +9,10 @@
 #include "ui/PointerPlacement.h"
 #include "ui/WebLink.h"
 #include "web/Links.h"
+#include "window/WaylandDecoration.h"
 #include "window/WindowActivation.h"
 #include "window/WindowFrame.h"
+#include "window/WorkArea.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -164,15 +166,18 @@ bool TInfoForm::ShowBeside(QPoint pointer, const QString& activationToken) {
 
 QRect TInfoForm::OuterPlace(QPoint pointer, QMargins frame) const {
     const QSize outer = size().grownBy(frame);
-    WindowPlace place = PlaceBesidePointer(pointer.x(), pointer.y(), outer.width(), outer.height());
     const QScreen* screen = QGuiApplication::screenAt(pointer);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->geometry();
-        place = KeepOnScreen(place, outer.width(), outer.height(),
-                             {area.x(), area.y(), area.width(), area.height()});
+    if (!screen) {
+        const WindowPlace place =
+            PlaceBesidePointer(pointer.x(), pointer.y(), outer.width(), outer.height());
+        return QRect(QPoint(place.Left, place.Top), outer);
     }
+    const QRect area = WorkArea(screen);
+    const WindowPlace place =
+        PlaceBesidePointer(pointer.x(), pointer.y(), outer.width(), outer.height(),
+                           {area.x(), area.y(), area.width(), area.height()});
     return QRect(QPoint(place.Left, place.Top), outer);
 }
 
@@ -185,7 +190,14 @@ void TInfoForm::FollowMappedFrame() {
     if (!mapped)
         return;
     FMeasuredFrame = mapped->Frame;
-    FMapShift = mapped->Client - asked;
+    // A manager takes the asked place either as the window's own, and draws
+    // the frame around it, or as the frame's (i3), which moves the window by
+    // the frame's left and top widths: only that is remembered. A window put
+    // elsewhere (pushed into the work area, or placed by a rule of the
+    // manager's own) was put there for that one place, and a later opening
+    // asks for its own.
+    const QPoint frameShift(mapped->Frame.left(), mapped->Frame.top());
+    FMapShift = mapped->Client - asked == frameShift ? frameShift : QPoint();
     const QPoint outer = OuterPlace(pointer, mapped->Frame).topLeft();
     if (mapped->Outer.topLeft() != outer)
         MoveFrame(this, *mapped, outer);
@@ -210,6 +222,8 @@ void TInfoForm::FitCaptions() {
 
 void TInfoForm::ShowAndWait(const QString& activationToken) {
     FitCaptions();
+    // After the captions, which move the dialog's controls, and only once.
+    FrameWhereQtWould(this);
     QEventLoop loop;
     FModalLoop = &loop;
     PrepareActivation(this, activationToken);
@@ -247,7 +261,9 @@ void TInfoForm::BeendenClick() {
 }
 
 void TInfoForm::eMailTxtClick() {
-    OpenMailLink(this, ToCp1252(eMailTxt->Caption()));
+    const std::string mailAddress = ToCp1252(eMailTxt->Caption());
+    if (!OpenMailLink(this, mailAddress))
+        SayLinkNotOpened(MailLinkAddress(mailAddress), windowTitle().toStdString());
     close();
 }
 

@@ -49,11 +49,13 @@ public:
     QPushButton* Beenden;
 
     // Places the dialog beside the pointer (screen pixels) by its outer
-    // size, frame included, also at its first showing, and wholly on the
-    // screen. When the dialog is open already it only comes to the front
-    // there, and the result is false. Otherwise it is shown as by ShowAndWait,
-    // and the result is true once it has been closed. `activationToken`: the
-    // one the tray host handed over for the click (window/WindowActivation.h).
+    // size, frame included, also at its first showing, wholly inside the
+    // work area of the pointer's monitor (window/WorkArea.h), whose edges
+    // take the place of coordinate 0 in the placement rule. When the dialog
+    // is open already it only comes to the front there, and the result is
+    // false. Otherwise it is shown as by ShowAndWait, and the result is true
+    // once it has been closed. `activationToken`: the one the tray host
+    // handed over for the click (window/WindowActivation.h).
     bool ShowBeside(QPoint pointer, const QString& activationToken = {});
 
     // Shows the dialog and returns when it has been closed. It is not
@@ -95,7 +97,8 @@ private:
     QEventLoop* FModalLoop = nullptr;
     // Under a window manager that tells nothing of its frames: the frame as
     // read at the last opening, and how far from the asked place the
-    // manager put the dialog when it mapped it.
+    // manager put the dialog when it mapped it, where that was by the
+    // frame's widths (see FollowMappedFrame).
     std::optional<QMargins> FMeasuredFrame;
     QPoint FMapShift;
     // The pointer and the asked place of an opening whose frame is read

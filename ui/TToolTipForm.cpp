@@ -5,7 +5,9 @@
 #include "support/TextCodec.h"
 #include "ui/PointerPlacement.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 TToolTipForm* ToolTipForm = nullptr;
@@ -52,8 +54,17 @@ void TToolTipForm::FitToText() {
 
 void TToolTipForm::ShowBeside(QPoint pointer) {
     FitToText();
-    // Borderless: the window's outer size is its own.
-    const WindowPlace place = PlaceBesidePointer(pointer.x(), pointer.y(), width(), height());
+    // Borderless: the window's outer size is its own. It stays on the
+    // pointer's monitor, whose edges stand for coordinate 0 of the rule: a
+    // tooltip beside an icon at the left edge of a right-hand monitor goes
+    // to the pointer's right rather than onto the other monitor, or past
+    // the screen where nothing is.
+    WindowPlace place = PlaceBesidePointer(pointer.x(), pointer.y(), width(), height());
+    if (const QScreen* screen = QGuiApplication::screenAt(pointer)) {
+        const QRect monitor = screen->geometry();
+        place = PlaceBesidePointer(pointer.x(), pointer.y(), width(), height(),
+                                   {monitor.x(), monitor.y(), monitor.width(), monitor.height()});
+    }
     move(place.Left, place.Top);
     Timer->stop();
     Timer->start();

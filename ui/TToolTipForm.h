@@ -26,8 +26,8 @@ public:
     // while it shows, otherwise when ShowBeside shows it next.
     void SetTipText(const std::string& text);
 
-    // Shows the window beside the pointer (screen pixels), in front, for
-    // five seconds from now.
+    // Shows the window beside the pointer (screen pixels), wholly on the
+    // pointer's monitor, in front, for five seconds from now.
     void ShowBeside(QPoint pointer);
 
 protected:

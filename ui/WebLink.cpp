@@ -9,6 +9,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QString>
 #include <QUrl>
 
 namespace {
@@ -21,6 +22,16 @@ constexpr const char* kNewReleaseEN =
     "There is a new release of this program! Would you like to download it now?";
 constexpr const char* kLatestDE = "Dieses Programm ist auf dem neuesten Stand.";
 constexpr const char* kLatestEN = "This program is the latest release.";
+// Qt finds no program to hand the address to (xdg-open, a browser it knows)
+// or cannot start the one it found. The package recommends xdg-utils.
+constexpr const char* kNotOpenedDE = "Diese Adresse ließ sich nicht öffnen:\n\n%1\n\n"
+                                     "Nichts, das sie öffnen kann, ließ sich starten (xdg-open "
+                                     "aus dem Paket xdg-utils öffnet Adressen mit dem Browser "
+                                     "und dem Mailprogramm des Desktops).";
+constexpr const char* kNotOpenedEN = "This address could not be opened:\n\n%1\n\n"
+                                     "No program to open it could be started (xdg-open from "
+                                     "the package xdg-utils opens addresses with the desktop's "
+                                     "browser and mail program).";
 
 // Takes every override cursor away when the web link is done, also when it
 // ends early, so the default cursor shows whatever was set before.
@@ -36,6 +47,12 @@ public:
 };
 
 } // namespace
+
+void SayLinkNotOpened(const QUrl& address, const std::string& caption) {
+    const QString text =
+        QString::fromUtf8(GermanUI ? kNotOpenedDE : kNotOpenedEN).arg(address.toString());
+    ShowMessageBox(text.toStdString(), caption, MB_OK | MB_ICONSTOP);
+}
 
 void OpenWebLink(QWidget* dialog, const std::string& dialogCaption, const std::string& webAddress) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -70,5 +87,6 @@ void OpenWebLink(QWidget* dialog, const std::string& dialogCaption, const std::s
         if (const auto link = ResolveDownloadLink(check.Link, DownloadPageAddress()))
             target = *link;
     }
-    ShellOpen(dialog, target);
+    if (!ShellOpen(dialog, target))
+        SayLinkNotOpened(target, dialogCaption);
 }

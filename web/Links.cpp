@@ -38,6 +38,10 @@ std::optional<QUrl> ResolveDownloadLink(std::string_view link, const QUrl& pageA
     return resolved;
 }
 
-void OpenMailLink(QWidget* dialog, const std::string& mailAddress) {
-    ShellOpen(dialog, UrlOfCp1252Text("mailto:" + mailAddress + " ? subject=Pendalo"));
+QUrl MailLinkAddress(const std::string& mailAddress) {
+    return UrlOfCp1252Text("mailto:" + mailAddress + " ? subject=Pendalo");
+}
+
+bool OpenMailLink(QWidget* dialog, const std::string& mailAddress) {
+    return ShellOpen(dialog, MailLinkAddress(mailAddress));
 }

@@ -34,11 +34,14 @@ QUrl UrlOfCp1252Text(std::string_view text);
 // to the web address.
 std::optional<QUrl> ResolveDownloadLink(std::string_view link, const QUrl& pageAddress);
 
-// The mail link: opens a new mail to `mailAddress` (Windows-1252 bytes) with
-// the program's name as subject, the address written exactly as
-// "mailto:" + mailAddress + " ? subject=Pendalo". The dialog closes itself
-// afterwards.
-void OpenMailLink(QWidget* dialog, const std::string& mailAddress);
+// The mail link's address: a new mail to `mailAddress` (Windows-1252 bytes)
+// with the program's name as subject, written exactly as
+// "mailto:" + mailAddress + " ? subject=Pendalo".
+QUrl MailLinkAddress(const std::string& mailAddress);
+
+// The mail link: opens that address (ShellOpen) and returns ShellOpen's
+// answer. The dialog closes itself afterwards.
+bool OpenMailLink(QWidget* dialog, const std::string& mailAddress);
 
 // Lets tests record the addresses instead of launching a program. The
 // function's result stands for the platform's answer. An empty function

@@ -1,5 +1,6 @@
 #include "window/WaylandDecoration.h"
 
+#include "platform/TWindowFrame.h"
 #include "window/DisplayServer.h"
 
 #include <QByteArray>
@@ -101,4 +102,10 @@ void SkipClientFramesWhereCompositorDrawsThem() {
         return;
     if (CompositorOffersFrames())
         qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+}
+
+void FrameWhereQtWould(QWidget* window) {
+    // Qt reads the variable as a number, as here.
+    if (OnWayland() && qEnvironmentVariableIntValue("QT_WAYLAND_DISABLE_WINDOWDECORATION") == 0)
+        TWindowFrame::Install(window);
 }

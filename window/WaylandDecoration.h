@@ -15,3 +15,14 @@
 // before the first window is shown; the user's own setting of
 // QT_WAYLAND_DISABLE_WINDOWDECORATION is left alone.
 void SkipClientFramesWhereCompositorDrawsThem();
+
+class QWidget;
+
+// Where Qt would draw the window frames itself (on Wayland, unless the
+// compositor draws them or the user switched frames off with
+// QT_WAYLAND_DISABLE_WINDOWDECORATION), gives `window`, a top-level window
+// of fixed size that has not been shown yet, a frame of the program's own
+// instead (platform/TWindowFrame.h): Qt's frame has a maximise button on
+// every window, and the compositor maximises a window of fixed size when it
+// is pressed. Elsewhere, and for a window framed already, does nothing.
+void FrameWhereQtWould(QWidget* window);

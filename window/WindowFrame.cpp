@@ -156,7 +156,12 @@ std::optional<QMargins> AskWindowManager(xcb_connection_t* application, const ch
 // The frame as the window tree shows it: the window's outermost ancestor
 // below the root is the manager's frame (or the window itself when the
 // manager draws none), and the window stands somewhere inside it.
-std::optional<FramedPlace> ReadFrame(const Connection& x, xcb_window_t window) {
+struct TreeFrame {
+    xcb_window_t Outermost;
+    FramedPlace Place;
+};
+
+std::optional<TreeFrame> ReadFrame(const Connection& x, xcb_window_t window) {
     xcb_window_t outermost = window;
     xcb_window_t root = XCB_WINDOW_NONE;
     for (;;) {
@@ -177,10 +182,47 @@ std::optional<FramedPlace> ReadFrame(const Connection& x, xcb_window_t window) {
     const int border = outer->border_width;
     const QRect frame(outer->x, outer->y, outer->width + 2 * border, outer->height + 2 * border);
     const QRect client(origin->dst_x, origin->dst_y, own->width, own->height);
-    return FramedPlace{frame,
-                       QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                                frame.right() - client.right(), frame.bottom() - client.bottom()),
-                       client.topLeft()};
+    return TreeFrame{
+        outermost,
+        FramedPlace{frame,
+                    QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                             frame.right() - client.right(), frame.bottom() - client.bottom()),
+                    client.topLeft()}};
+}
+
+// Whether a frame read from the tree is laid out around the window. Right
+// after the map a manager may show a frame it has not laid out yet (KWin's
+// stands 1 x 1 in the screen's corner for some milliseconds).
+bool LaidOut(const FramedPlace& place) {
+    const QMargins& f = place.Frame;
+    return f.left() >= 0 && f.top() >= 0 && f.right() >= 0 && f.bottom() >= 0;
+}
+
+// The frame once the manager has laid it out around the mapped window,
+// waiting, bounded, for the changes of the frame and of the window.
+std::optional<FramedPlace> ReadLaidOutFrame(const Connection& x, xcb_window_t window) {
+    const auto deadline = std::chrono::steady_clock::now() + kMapWait;
+    xcb_window_t watched = window;
+    for (;;) {
+        std::optional<TreeFrame> read = ReadFrame(x, window);
+        if (read && read->Outermost != watched) {
+            // Its moves and resizes are awaited from now on; a change
+            // between the read and the selection shows in the read after it.
+            const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(*x, read->Outermost, XCB_CW_EVENT_MASK, &events);
+            watched = read->Outermost;
+            read = ReadFrame(x, window);
+        }
+        if (!read)
+            return std::nullopt;
+        if (LaidOut(read->Place))
+            return read->Place;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 ||
+            !AwaitEvent(x, left, [](const xcb_generic_event_t*) { return true; }))
+            return std::nullopt;
+    }
 }
 
 // The X connection and window of a top-level widget, on X11 only.
@@ -231,7 +273,7 @@ std::optional<FramedPlace> MappedFrame(QWidget* window) {
         return std::nullopt;
     if (attributes->map_state == XCB_MAP_STATE_UNMAPPED && !AwaitMap(x, x11->Window))
         return std::nullopt;
-    return ReadFrame(x, x11->Window);
+    return ReadLaidOutFrame(x, x11->Window);
 }
 
 void MoveFrame(QWidget* window, const FramedPlace& now, QPoint outer) {

@@ -28,9 +28,10 @@ struct FramedPlace {
 };
 
 // Call right after showing `window` (X11): waits, bounded, until the window
-// manager has mapped it, and then reads its frame from the window tree (the
-// window's outermost ancestor below the root is the frame). Nothing when it
-// is not mapped in time, or on other platforms.
+// manager has mapped it and laid its frame out around it, and then reads the
+// frame from the window tree (the window's outermost ancestor below the root
+// is the frame). Nothing when that does not happen in time, or on other
+// platforms.
 std::optional<FramedPlace> MappedFrame(QWidget* window);
 
 // Asks the window manager to move a mapped window that stands at `now` so

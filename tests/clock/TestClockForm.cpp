@@ -41,11 +41,16 @@ QRgb Marker(char letter, int number) {
     return qRgb(letter == 'h' ? 200 : 100, number, 7);
 }
 
-void WritePicture(const QDir& dir, char letter, int number) {
+// The picture of `letter` and `number`, carrying the marker of `shown`.
+void WritePicture(const QDir& dir, char letter, int number, int shown) {
     QImage image(32, 32, QImage::Format_RGB32);
     image.fill(Qt::black);
-    image.setPixel(1, 1, Marker(letter, number));
+    image.setPixel(1, 1, Marker(letter, shown));
     ASSERT_TRUE(image.save(dir.filePath(QString::asprintf("%c%02d.bmp", letter, number)), "BMP"));
+}
+
+void WritePicture(const QDir& dir, char letter, int number) {
+    WritePicture(dir, letter, number, number);
 }
 
 class ClockFormTest : public ::testing::Test {
@@ -487,6 +492,48 @@ TEST_P(TimeChangeTest, TicksAtOnceWithTheFilesReadAnew) {
     EXPECT_TRUE(clock->Timer->isActive());
     EXPECT_GE(clock->Timer->interval(), toNextTick - 1);
     EXPECT_LE(clock->Timer->interval(), toNextTick);
+    FreeSchedule();
+}
+
+// Writes new content into a file in place, of the same size, and gives it
+// back its modification time to the nanosecond: the file as the system
+// tells it is the one looked at before, so it is not read again, and what
+// the form shows tells whether it was.
+void ChangeBehindTheStamp(const std::filesystem::path& file, const std::function<void()>& write) {
+    const auto size = std::filesystem::file_size(file);
+    const auto modified = std::filesystem::last_write_time(file);
+    write();
+    ASSERT_EQ(std::filesystem::file_size(file), size);
+    std::filesystem::last_write_time(file, modified);
+}
+
+// A report brings the remembered stamps to the new local time: the files
+// unchanged since they were read are not read again, one changed since is.
+TEST_P(TimeChangeTest, ReadsAgainOnlyTheFilesChangedSinceTheyWereRead) {
+    const TimeChangeCase& row = GetParam();
+    std::ofstream("Pendalo.Txt") << "10:00 Vormittag\n14:00 Nachmittag\n";
+    LocalTime now{10, 17, 5, 0};
+    SetLocalClockForTesting([&] { return now; });
+    Create(false);
+    QMetaObject::invokeMethod(clock->Timer, "timeout", Qt::DirectConnection);
+    ASSERT_EQ(Application->Title(), "Vormittag");
+    clock->Timer->start(600000);
+    const QDir dir(folder.path());
+    ChangeBehindTheStamp("h10.bmp", [&] { WritePicture(dir, 'h', 10, 11); });
+    ChangeBehindTheStamp("m15.bmp", [&] { WritePicture(dir, 'm', 15, 20); });
+    // Saved anew with an older stamp, as after the clock was set back.
+    std::ofstream("Pendalo.Txt") << "10:00 Neuer Vormittag\n14:00 Neuer Nachmittag\n";
+    std::filesystem::last_write_time(
+        "Pendalo.Txt", std::filesystem::last_write_time("Pendalo.Txt") - std::chrono::hours(24));
+
+    if (const std::string refused = row.Report(zoneFolder.Path()); !refused.empty())
+        GTEST_SKIP() << refused;
+
+    ASSERT_TRUE(WaitFor([&] { return clock->Timer->interval() != 600000; }))
+        << "no tick after the report";
+    EXPECT_EQ(HourMarker(), Marker('h', 10)) << "the unchanged hour picture was read again";
+    EXPECT_EQ(MinuteMarker(), Marker('m', 15)) << "the unchanged minute picture was read again";
+    EXPECT_EQ(Application->Title(), "Neuer Vormittag");
     FreeSchedule();
 }
 

@@ -20,6 +20,7 @@ desktop: one test class per desktop, one test method per check; where a
 desktop shows things its own way (GNOME: a menu instead of a tooltip;
 swaybar: nothing), its class checks them that way."""
 
+import contextlib
 import os
 import pathlib
 import signal
@@ -30,10 +31,11 @@ import unittest
 from PIL import ImageChops
 
 from rig import Desktop, HandPictures, dial_position, have_xvfb, panels, pendalo
+from rig.desktop import contains, inside
 from rig.fakeclock import SettableClock
 from rig.gnome import GnomeDesktop, have_gnome_shell
 from rig.plasma import PlasmaDesktop, PlasmaWaylandDesktop
-from rig.popups import DIALOG_CLIENT_SIZE, place_beside_pointer
+from rig.popups import DIALOG_CLIENT_SIZE, TrayIconPointer, place_on_area
 from rig.sni import ItemCallMonitor, ItemReader, KdedWatcher
 from rig.waiting import hold
 from rig.wayland import WaylandDesktop
@@ -53,6 +55,13 @@ ICON_STAYS_WATCH = 5
 # How long the icon is watched after a watcher that nobody draws came: longer
 # than the clock waits for a host to read its item.
 UNSEEN_ITEM_WATCH = 5
+# Two monitors of 1280 x 1024 side by side, and one above the other; the
+# first is the primary one.
+LEFT_MONITOR, RIGHT_MONITOR = (0, 0, 1280, 1024), (1280, 0, 1280, 1024)
+UPPER_MONITOR, LOWER_MONITOR = (0, 0, 1280, 1024), (0, 1024, 1280, 1024)
+# How near a monitor's edge the icon stands where a layout puts it there
+# (IceWM's clock stands right of its tray).
+NEAR_EDGE = 128
 
 
 class DesktopChecks:
@@ -68,11 +77,14 @@ class DesktopChecks:
     def before_the_clock(self):
         """What else runs on the desktop before the clock starts."""
 
-    def start(self, start_panel=True, clock=None, extra_env=None):
+    def start(self, start_panel=True, clock=None, extra_env=None, within=None, **desktop_options):
         """The desktop, and the clock on it at START_TIME, or standing where
         `clock` (rig.fakeclock.SettableClock) stands; `extra_env` as for
-        rig.program.Program.start."""
-        self.desktop = self.enterContext(self.make_desktop(start_panel))
+        rig.program.Program.start. The desktop ends with the test, or with
+        `within` (a contextlib.ExitStack); `desktop_options` go to
+        make_desktop."""
+        enter = within.enter_context if within is not None else self.enterContext
+        self.desktop = enter(self.make_desktop(start_panel, **desktop_options))
         self.panel = self.desktop.panel
         self.before_the_clock()
         self.hands = HandPictures()
@@ -108,6 +120,51 @@ class DesktopChecks:
         # In tray mode the information dialog is the program's only window
         # with the program's title.
         return self.desktop.windows_of(self.program.pid, title=pendalo.TITLE)
+
+    def open_dialog_at(self, point):
+        """Open the dialog with the pointer at a point on the icon."""
+        self.desktop.click(*point)
+
+    def close_dialog_window(self):
+        (dialog,) = self.dialogs()
+        self.desktop.close_window(dialog)
+        self.program.wait_until(lambda: not self.dialogs(), 20, "the dialog to close")
+
+    def pointer_the_clock_is_told(self, point):
+        """Where the clock learns the pointer is for a click at point: there
+        (a tray passes the click on, a host's item calls come with the
+        pointer where it is), unless a class says otherwise."""
+        return point
+
+    def wait_for_dialog_placed(self, point, what):
+        """The dialog's outer frame once it stands where it belongs for the
+        pointer at point (the program may move it once after the window
+        manager has mapped it): wholly inside the work area of the pointer's
+        monitor and, where the program places it, beside the pointer by the
+        placement rule with the work area's edges for coordinate 0, moved as
+        little as keeps it inside. Where the compositor places new windows,
+        only the work area is its to keep."""
+        point = self.pointer_the_clock_is_told(point)
+        area = self.desktop.work_area(point)
+        seen = []
+
+        def placed():
+            found = self.dialogs()
+            frame = self.desktop.outer_frame(found[0]) if len(found) == 1 else None
+            seen[:] = [frame]
+            if frame is None:
+                return None
+            if self.desktop.places_windows_itself:
+                return frame if contains(area, frame) else None
+            return frame if frame[:2] == place_on_area(*point, *frame[2:], area) else None
+
+        try:
+            frame = self.program.wait_until(placed, 20, f"the dialog in place, {what}")
+        except AssertionError as error:
+            raise AssertionError(f"{error}\nouter frame seen last: {seen} for the pointer at "
+                                 f"{point}, work area {area}") from None
+        self.assertTrue(contains(area, frame), f"{what}: {frame} inside the work area {area}")
+        return frame
 
     # Checks -------------------------------------------------------------------
 
@@ -153,6 +210,92 @@ class DesktopChecks:
                 self.desktop.close_window(dialog)
                 self.program.wait_until(lambda: not self.dialogs(), 20, "the dialog to close")
 
+    def test_dialog_opens_beside_the_pointer_inside_the_work_area(self):
+        self.start()
+        x, y, width, height = self.panel.wait_for_icon(self.program)
+        middle = (x + width // 2, y + height // 2)
+        # Points of the icon, a click on each; one that the open dialog
+        # covers is passed over (the dialog stands beside the one before).
+        offsets = ((-6, -6), (0, 0), (6, 6), (-6, 6), (6, -6), (-9, 0), (9, 0))
+        openings = [("first opening", False), ("later opening", True), ("third opening", True)]
+        if not self.desktop.places_windows_itself:
+            # An open dialog moves beside the pointer of a new click.
+            openings.insert(1, ("click while open", False))
+        frame = None
+        used = set()
+        for what, closed_before in openings:
+            with self.subTest(what):
+                if closed_before:
+                    self.close_dialog_window()
+                    frame = None
+                    # The pointer goes elsewhere meanwhile, as a user's does.
+                    self.desktop.move(*AWAY)
+                point = next(p for p in ((middle[0] + dx, middle[1] + dy) for dx, dy in offsets)
+                             if p not in used and not (frame and inside(p, frame)))
+                used.add(point)
+                self.open_dialog_at(point)
+                frame = self.wait_for_dialog_placed(point, what)
+                if not self.desktop.places_windows_itself:
+                    # Every manager here draws a title bar; KWin's Breeze no
+                    # side borders.
+                    self.assertTrue(frame[2] >= DIALOG_CLIENT_SIZE[0]
+                                    and frame[3] > DIALOG_CLIENT_SIZE[1],
+                                    f"{what}: the window manager draws a frame around the "
+                                    f"dialog; outer frame {frame}")
+
+    # Two monitors for the tooltip check, on desktops where a hover over the
+    # icon shows the clock's own tooltip window: rows of (what, monitors,
+    # panel options for make_desktop, and the edge of the pointer's monitor
+    # that the icon stands at there: "left", "right", "top" or "bottom").
+    tooltip_monitor_layouts = ()
+
+    def test_tooltip_and_dialog_stay_on_the_pointers_monitor(self):
+        if not self.tooltip_monitor_layouts:
+            self.skipTest("the desktop shows no tooltip window of the clock's own")
+        for what, monitors, panel_options, edge in self.tooltip_monitor_layouts:
+            with self.subTest(what), contextlib.ExitStack() as stack:
+                right = max(m[0] + m[2] for m in monitors)
+                bottom = max(m[1] + m[3] for m in monitors)
+                self.start(within=stack, width=right, height=bottom, monitors=monitors,
+                           panel_options=panel_options)
+                self.check_tooltip_on_the_monitor(what, edge)
+                # The dialog too: inside the work area of the clicked monitor.
+                x, y, width, height = self.panel.wait_for_icon(self.program)
+                point = (x + width // 2, y + height // 2)
+                self.open_dialog_at(point)
+                self.wait_for_dialog_placed(point, what)
+
+    def check_tooltip_on_the_monitor(self, what, edge):
+        self.panel.wait_for_icon(self.program)
+        pointer = TrayIconPointer(self.desktop, self.program,
+                                  icon=self.panel.icon_window(self.program))
+        # The text of the minute gives the tooltip its width.
+        pointer.wait_for_tip_text(MINUTE_TEXT)
+        icon = pointer.refresh_icon()
+        monitor = self.desktop.monitor_at(icon.center)
+        distance = {"left": icon.x - monitor[0], "top": icon.y - monitor[1],
+                    "right": monitor[0] + monitor[2] - (icon.x + icon.width),
+                    "bottom": monitor[1] + monitor[3] - (icon.y + icon.height)}[edge]
+        self.assertLess(distance, NEAR_EDGE,
+                        f"{what}: the icon {icon} at the {edge} edge of its monitor {monitor}")
+        # Near the icon's left and right edges, in its middle row, where the
+        # tooltip has to move to (a hover is seen where it shows anew) and
+        # does not stand already.
+        for near in (range(1, 9), range(-2, -10, -1)):
+            shown = pointer.tooltip_window()
+            point = next(p for p in (pointer.point(dx, icon.height // 2) for dx in near)
+                         if shown is None or not (inside(p, _rect(shown)) or place_on_area(
+                             *p, shown.width, shown.height, self.desktop.monitor_at(p))
+                                                  == (shown.x, shown.y)))
+            point, window = pointer.hover(point)
+            tooltip = _rect(window)
+            monitor = self.desktop.monitor_at(point)
+            self.assertTrue(contains(monitor, tooltip),
+                            f"{what}: the tooltip {tooltip} wholly on the pointer's monitor "
+                            f"{monitor}, pointer at {point}")
+            self.assertEqual(tooltip[:2], place_on_area(*point, *tooltip[2:], monitor),
+                             f"{what}: the tooltip {tooltip} beside the pointer at {point}")
+
     def test_panel_killed_and_started_again_brings_the_icon_back(self):
         self.start()
         self.wait_for_face()
@@ -184,10 +327,30 @@ class DesktopChecks:
         self.panel.wait_for_no_icon(self.program)
 
 
+def _rect(window):
+    return (window.x, window.y, window.width, window.height)
+
+
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
 class OpenboxTint2Test(DesktopChecks, unittest.TestCase):
-    def make_desktop(self, start_panel):
-        return Desktop(wm="openbox", panel="tint2", start_panel=start_panel)
+    """tint2 stands in a corner of every monitor and holds the notification
+    area on one of them."""
+
+    tooltip_monitor_layouts = (
+        ("tray at the left edge of the right monitor", (LEFT_MONITOR, RIGHT_MONITOR),
+         {"corner": "bottom left", "tray_monitor": 2}, "left"),
+        ("tray at the right edge of the left monitor", (LEFT_MONITOR, RIGHT_MONITOR),
+         {"corner": "bottom right", "tray_monitor": 1, "shrink": True}, "right"),
+        ("tray at the left edge of the left monitor", (LEFT_MONITOR, RIGHT_MONITOR),
+         {"corner": "bottom left", "tray_monitor": 1}, "left"),
+        ("tray at the right edge of the right monitor", (LEFT_MONITOR, RIGHT_MONITOR),
+         {"corner": "bottom right", "tray_monitor": 2, "shrink": True}, "right"),
+        ("tray at the top edge of the lower monitor", (UPPER_MONITOR, LOWER_MONITOR),
+         {"corner": "top left", "tray_monitor": 2}, "top"),
+    )
+
+    def make_desktop(self, start_panel, **options):
+        return Desktop(wm="openbox", panel="tint2", start_panel=start_panel, **options)
 
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
@@ -223,8 +386,18 @@ class OpenboxTint2UnseenWatcherTest(DesktopChecks, unittest.TestCase):
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
 class Xfwm4XfcePanelTest(DesktopChecks, unittest.TestCase):
-    def make_desktop(self, start_panel):
-        return Desktop(wm="xfwm4", panel="xfce4-panel", start_panel=start_panel)
+    """xfce4-panel stands along the bottom of the primary monitor, its
+    notification area at the panel's right end, or its left end."""
+
+    tooltip_monitor_layouts = (
+        ("tray at the left edge of the right monitor", (RIGHT_MONITOR, LEFT_MONITOR),
+         {"tray_first": True}, "left"),
+        ("tray at the right edge of the left monitor", (LEFT_MONITOR, RIGHT_MONITOR), None,
+         "right"),
+    )
+
+    def make_desktop(self, start_panel, **options):
+        return Desktop(wm="xfwm4", panel="xfce4-panel", start_panel=start_panel, **options)
 
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
@@ -233,8 +406,14 @@ class OpenboxMatePanelTest(DesktopChecks, unittest.TestCase):
     and the XEmbed selection and embeds for real: the icon is the program's
     own window, which shows its own tooltip window, and no item beside it."""
 
-    def make_desktop(self, start_panel):
-        return Desktop(wm="openbox", panel="mate-panel", start_panel=start_panel)
+    # The panel stands along the top of the whole screen, over both monitors.
+    tooltip_monitor_layouts = (
+        ("tray at the right edge of the right monitor", (LEFT_MONITOR, RIGHT_MONITOR), None,
+         "right"),
+    )
+
+    def make_desktop(self, start_panel, **options):
+        return Desktop(wm="openbox", panel="mate-panel", start_panel=start_panel, **options)
 
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
@@ -269,55 +448,19 @@ class PlasmaX11Test(DesktopChecks, unittest.TestCase):
 class I3I3barTest(DesktopChecks, unittest.TestCase):
     """i3 draws a frame (borders and a title bar) around the dialog but
     tells nothing of it: no _NET_FRAME_EXTENTS, no answer to
-    _NET_REQUEST_FRAME_EXTENTS."""
+    _NET_REQUEST_FRAME_EXTENTS; it publishes no work area either, and i3bar
+    reserves its strip. With two monitors i3bar stands on each, and its
+    notification area at the right end of the primary monitor's."""
 
-    def make_desktop(self, start_panel):
-        return Desktop(wm="i3", panel="i3bar", start_panel=start_panel)
+    tooltip_monitor_layouts = (
+        ("tray at the right edge of the left monitor", (LEFT_MONITOR, RIGHT_MONITOR), None,
+         "right"),
+        ("tray at the right edge of the right monitor", (RIGHT_MONITOR, LEFT_MONITOR), None,
+         "right"),
+    )
 
-    def test_dialog_frame_stands_beside_the_pointer_wholly_on_the_screen(self):
-        self.start()
-        x, y, _, _ = self.panel.wait_for_icon(self.program)
-        screen = (0, 0, *self.desktop.size)
-        # Each click right of and below the one before, so never on the
-        # dialog that the one before opened above and left of the pointer.
-        openings = (
-            ("first opening", (x + 8, y + 8), False),
-            ("click while open", (x + 16, y + 14), False),
-            ("later opening", (x + 24, y + 20), True),
-        )
-        for what, point, closed_before in openings:
-            with self.subTest(what):
-                if closed_before:
-                    (dialog,) = self.dialogs()
-                    self.desktop.close_window(dialog)
-                    self.program.wait_until(lambda: not self.dialogs(), 20, "the dialog to close")
-                self.desktop.click(*point)
-                frame = self.wait_for_dialog_frame(point, what)
-                self.assertGreater(frame[2:], DIALOG_CLIENT_SIZE, "i3 draws a frame")
-                left, top, width, height = frame
-                self.assertTrue(0 <= left and left + width <= screen[2]
-                                and 0 <= top and top + height <= screen[3],
-                                f"{what}: outer frame {frame} wholly on the screen {screen}")
-
-    def wait_for_dialog_frame(self, point, what):
-        """The dialog's outer frame once it stands beside the pointer at
-        point (the program may move it once after i3 has mapped it)."""
-        seen = []
-
-        def beside():
-            found = self.dialogs()
-            frame = self.desktop.x.frame(found[0].id) if len(found) == 1 else None
-            seen[:] = [frame]
-            if frame and frame[:2] == place_beside_pointer(*point, *frame[2:]):
-                return frame
-            return None
-
-        try:
-            return self.program.wait_until(beside, 20, f"the dialog beside the pointer, {what}")
-        except AssertionError as error:
-            raise AssertionError(
-                f"{error}\nouter frame seen last: {seen} for the pointer at {point}") from None
-
+    def make_desktop(self, start_panel, **options):
+        return Desktop(wm="i3", panel="i3bar", start_panel=start_panel, **options)
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
 class OpenboxLxpanelTest(DesktopChecks, unittest.TestCase):
@@ -408,6 +551,13 @@ class CinnamonXEmbedTest(DesktopChecks, unittest.TestCase):
     def make_desktop(self, start_panel):
         return Desktop(panel="cinnamon-xembed", start_panel=start_panel)
 
+    def pointer_the_clock_is_told(self, point):
+        # Cinnamon draws the embedded icons in its own stage and passes a
+        # click on to the icon window at the window's middle, wherever on
+        # the icon the pointer is.
+        x, y, width, height = self.panel.wait_for_icon(self.program)
+        return (x + width // 2, y + height // 2)
+
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
 class PlasmaWaylandTest(DesktopChecks, unittest.TestCase):
@@ -487,6 +637,13 @@ class GnomeShellTest(DesktopChecks, unittest.TestCase):
     def make_desktop(self, start_panel):
         return GnomeDesktop(start_panel=start_panel)
 
+    def open_dialog_at(self, point):
+        # A click opens the item's menu, whose entry opens the dialog. (A
+        # double click opens it directly, but the shell lets one of a few
+        # pass unseen.)
+        self.desktop.click(*point)
+        self.panel.choose(self.program, "Informationen …")
+
     def test_icon_shows_the_face_of_the_time(self):
         # The extension drops an item that has no menu a second or two after
         # showing it, and the clock learns so from its first item: once the
@@ -564,6 +721,48 @@ class GnomeShellTest(DesktopChecks, unittest.TestCase):
 
     desktop_is_x11 = False
 
+    def test_fixed_size_windows_offer_no_maximise(self):
+        # The dialog and the clock window (a preview beside the clock) have
+        # a fixed size: the shell offers no maximise for them. On Wayland
+        # the shell draws no frames, and the clock draws its own (under
+        # Xwayland the shell's): its title bar holds a close button, and a
+        # minimise button on the clock window only. Qt's frame had three on
+        # both, maximise between minimise and close; neither a click there
+        # nor a double click on the title changes the window.
+        self.start()
+        x, y, width, height = self.panel.wait_for_icon(self.program)
+        self.open_dialog_at((x + width // 2, y + height // 2))
+        (dialog,) = self.program.wait_until(self.dialogs, 20, "the dialog")
+        preview = pendalo.start(self.desktop, "x", folder=self.desktop.tmp / "pictures",
+                                lang="de_DE.UTF-8", fake_time=START_TIME)
+        (clock_window,) = preview.wait_until(
+            lambda: [w for w in self.desktop.windows_of(preview.pid) if w.width], 20,
+            "the clock window")
+        for name, window, buttons in (("dialog", dialog, 1), ("clock window", clock_window, 2)):
+            with self.subTest(name):
+                state = self.program.wait_until(
+                    lambda: (s := self.desktop.window_state(window))["frame"][2] and s, 20,
+                    f"the {name} shown")
+                self.assertFalse(state["can_maximize"], f"the shell offers maximise: {state}")
+                if self.desktop_is_x11:
+                    continue
+                glyphs = self.title_bar_buttons(state["frame"])
+                self.assertEqual(len(glyphs), buttons, f"buttons in the {name}'s title bar, "
+                                 f"as column ranges from its right edge: {glyphs}")
+                left, top, frame_width, _ = state["frame"]
+                clicks = [("a double click on the title", (left + frame_width // 2, top + 15), 2)]
+                if buttons == 1:
+                    # Where Qt's frame had maximise: one button (23 pixels)
+                    # left of close. (The clock window's minimise stands there.)
+                    close = glyphs[0]
+                    clicks.append(("a click where Qt's maximise button stood",
+                                   (left + frame_width - (close[0] + close[1]) // 2 - 23, top + 15),
+                                   1))
+                for what, point, count in clicks:
+                    self.desktop.click(*point, count=count)
+                    hold(lambda: self.desktop.window_state(window) == state, NOTHING_OPENS_WATCH,
+                         f"the {name} as it was after {what}")
+
     def close_dialog(self, after):
         """Waits for the dialog, closes it and returns the window it was."""
         (dialog,) = self.program.wait_until(self.dialogs, 20, f"the dialog after {after}")
@@ -571,6 +770,27 @@ class GnomeShellTest(DesktopChecks, unittest.TestCase):
         self.desktop.close_window(dialog)
         self.program.wait_until(lambda: not self.dialogs(), 20, "the dialog to close")
         return dialog
+
+    def title_bar_buttons(self, frame):
+        """The buttons drawn at the right end of a frame's title bar (its
+        top 30 rows), right to left, each as the (nearest, farthest) of its
+        columns with ink, counted from the frame's right edge; the title
+        ends further left."""
+        left, top, width, _ = frame
+        reach = 70
+        bar = self.desktop.screenshot(left + width - reach, top + 5, reach - 3, 20)
+        background = bar.getpixel((0, 0))
+        runs = []
+        previous = False
+        for x in range(bar.width - 1, -1, -1):
+            ink = any(sum(abs(a - b) for a, b in zip(bar.getpixel((x, y)), background)) > 60
+                      for y in range(bar.height))
+            if ink and previous:
+                runs[-1] = (runs[-1][0], reach - x)
+            elif ink:
+                runs.append((reach - x, reach - x))
+            previous = ink
+        return runs
 
 
 @unittest.skipUnless(have_gnome_shell(), "GNOME Shell is not installed")

@@ -25,6 +25,7 @@ NEWER = ("Es gibt eine neue Version dieses Programmes! Möchten Sie diese jetzt 
 FAILED = ("Konnte die Version dieses Programmes nicht prüfen!",
           "Could not check the release of this program!")
 LANGS = ("de_DE.UTF-8", "en_US.UTF-8")
+NOT_OPENED = ("Diese Adresse ließ sich nicht öffnen:", "This address could not be opened:")
 
 SAME_DATE = "18. März 2011"
 OTHER_DATE = "2. April 2011"
@@ -59,6 +60,19 @@ def network_mapped(program):
     """Whether the running program has Qt Network mapped."""
     with open(f"/proc/{program.pid}/maps", encoding="utf-8") as maps:
         return "libQt6Network" in maps.read()
+
+
+def wait_for_box_saying(desktop, program, text, timeout=20):
+    """The program's message box whose text holds `text`, once it shows."""
+    def probe():
+        tree = desktop.a11y.read_tree(program.pid)
+        for node in tree.find_all(role="alert") if tree else []:
+            box = MessageBox(desktop, program, node)
+            if text in box.text:
+                return box
+        return None
+
+    return program.wait_until(probe, timeout, f"a message box saying {text!r}")
 
 
 def program_file_name():
@@ -120,6 +134,46 @@ class LinksTest(unittest.TestCase):
                     self.assertEqual(site.requested(), [download_page_address()])
                     self.assertEqual(site.requests[0][2].get("User-Agent"), "GetHtml")
                 self.assertIsNotNone(dialog.window(), "the dialog must stay open")
+                program.assert_running()
+
+    def test_a_link_that_cannot_open_says_so_and_names_the_address(self):
+        # name, language, the program's PATH holds ("none": no opener at all,
+        # "broken": an xdg-open whose interpreter is missing), link, address
+        cases = (
+            ("no opener, mail link", 0, "none", MAIL, MAIL_LINK.replace("%20", " ")),
+            ("no opener, web link, in English", 1, "none", WEB, WEB),
+            ("opener that cannot start, web link", 0, "broken", WEB, WEB),
+        )
+        for name, language, opener, link, address in cases:
+            with self.subTest(name), Desktop(tray="tint2") as desktop, refusing_proxy() as proxy:
+                path = desktop.tmp / "only-here"
+                path.mkdir()
+                if opener == "broken":
+                    (path / "xdg-open").write_text("#!/nonexistent/sh\n")
+                    (path / "xdg-open").chmod(0o755)
+                program, dialog = self.open_dialog(desktop, LANGS[language],
+                                                   {**proxy, "PATH": str(path)})
+
+                dialog.click(dialog.label(link))
+                if link == WEB:
+                    # The release check and its box come first, as always;
+                    # the next box follows at once.
+                    box = wait_for_box_saying(desktop, program, FAILED[language])
+                    desktop.input.click(*box.node.find(role="push button", name="OK").center)
+                box = wait_for_box_saying(desktop, program, NOT_OPENED[language])
+                shown = (box.caption, box.text, box.buttons)
+                box.press("OK")
+
+                self.assertEqual(shown[0], pendalo.TITLE)
+                self.assertIn(NOT_OPENED[language], shown[1])
+                self.assertIn(address, shown[1])
+                self.assertIn("xdg-utils", shown[1])
+                self.assertEqual(shown[2], ["OK"])
+                self.assertEqual(desktop.xdg_open_calls(), [])
+                if link == MAIL:
+                    dialog.wait_hidden()
+                else:
+                    self.assertIsNotNone(dialog.window(), "the dialog must stay open")
                 program.assert_running()
 
 

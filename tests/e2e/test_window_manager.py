@@ -11,7 +11,7 @@ import os
 import unittest
 
 from rig import Desktop, HandPictures, have_xvfb, pendalo
-from rig.popups import DIALOG_CLIENT_SIZE, MessageBox, place_beside_pointer
+from rig.popups import DIALOG_CLIENT_SIZE, MessageBox, place_on_area
 from rig.waiting import hold
 from rig.website import refusing_proxy
 
@@ -70,18 +70,12 @@ class WindowManagerChecks:
         self.desktop.click(*point)
         return point
 
-    def expected_place(self, point, size, moving):
+    def expected_place(self, point, size):
         """Where the dialog's outer frame of this size belongs for the pointer
-        at point: beside the pointer. A window that is mapped the manager
-        keeps inside the work area, which leaves out a panel's reserved strip
-        (xfce4-panel reserves one; the rig's tint2 does not); the move of an
-        open window it lets through as asked."""
-        left, top = place_beside_pointer(*point, *size)
-        if moving:
-            return left, top
-        x, y, width, height = self.desktop.x._cardinals(self.desktop.x._root.id,
-                                                        "_NET_WORKAREA")[:4]
-        return (max(x, min(left, x + width - size[0])), max(y, min(top, y + height - size[1])))
+        at point: beside the pointer and wholly inside the work area, which
+        leaves out a panel's reserved strip (xfce4-panel reserves one; the
+        rig's tint2 does not), when it opens as when it moves."""
+        return place_on_area(*point, *size, self.desktop.work_area(point))
 
     def assertDialogBeside(self, program, point, what, moving=False):
         """The dialog's outer frame stands beside the pointer at point, from
@@ -95,7 +89,7 @@ class WindowManagerChecks:
             if frame is None:
                 return None
             seen[:] = [frame]
-            if moving and frame[:2] != self.expected_place(point, frame[2:], moving):
+            if moving and frame[:2] != self.expected_place(point, frame[2:]):
                 return None
             return dialog, frame
 
@@ -103,7 +97,7 @@ class WindowManagerChecks:
             dialog, frame = program.wait_until(placed, 20, f"the dialog {what}")
         except AssertionError as error:
             raise AssertionError(f"{error}\nlast frame seen: {seen}") from None
-        self.assertEqual(frame[:2], self.expected_place(point, frame[2:], moving),
+        self.assertEqual(frame[:2], self.expected_place(point, frame[2:]),
                          f"{what}: outer frame {frame} for the pointer at {point}")
         self.assertGreater(frame[2:], DIALOG_CLIENT_SIZE, "the manager draws a frame")
         return dialog

@@ -60,6 +60,21 @@ PACKAGE_DEPENDS = ("fonts-liberation2", "qt6-qpa-plugins", "libqt6core6", "libqt
                    "libqt6widgets6", "libqt6network6", "libc6", "libstdc++6")
 
 
+# The ELF files an installation holds, and the checks of hardening-check
+# (devscripts) each is exempt from. Control-flow protection: the code is
+# built with -fcf-protection, but Debian 12's C library start files
+# (Scrt1.o, crti.o, crtn.o) carry no IBT and SHSTK marks, so the linker gives
+# no program the mark that the check reads; main's first instruction shows
+# it instead. Fortify: the module calls memcpy only with sizes that are not
+# known when it is compiled, so none of its calls can be a checked one.
+HARDENED = {"bin/pendalo": (), "bin/pendalo-facegen": (), FETCH_MODULE: ("--nofortify",)}
+
+
+def hardening_check(path, exemptions):
+    result = run(["hardening-check", "--nocfprotection", *exemptions, path])
+    return result.returncode, result.stdout + result.stderr
+
+
 def setting(name):
     value = os.environ.get(name)
     if not value:
@@ -157,6 +172,19 @@ class InstalledFilesTest(unittest.TestCase):
                 self.assertEqual(dimensions, (size, size))
                 self.assertEqual(colour_type, 6, "RGBA expected: the dial's outside is transparent")
 
+    def test_programs_are_hardened(self):
+        for name, exemptions in HARDENED.items():
+            with self.subTest(name):
+                code, report = hardening_check(self.prefix / name, exemptions)
+                self.assertEqual(code, 0, report)
+        for name in ("bin/pendalo", "bin/pendalo-facegen"):
+            with self.subTest(name, check="control-flow protection"):
+                code = run(["objdump", "-d", "--no-show-raw-insn", "--disassemble=main",
+                            self.prefix / name]).stdout
+                first = re.search(r"<main>:\n\s*[0-9a-f]+:\s*(\S+)", code)
+                self.assertIsNotNone(first, code[-2000:])
+                self.assertEqual(first.group(1), "endbr64")
+
     def test_desktop_entry_is_valid_and_names_installed_command_and_icon(self):
         entry = self.prefix / DESKTOP_ENTRY
         result = run(["desktop-file-validate", entry])
@@ -187,8 +215,14 @@ class InstalledFilesTest(unittest.TestCase):
 
         text = run(["man", "-l", page], env=env).stdout
         for section in ("MODES", "FILES IN THE CURRENT DIRECTORY", "THE FACE FOLDER",
-                        "START AT LOGIN", "LANGUAGE", "RELEASE CHECK", "EXIT STATUS"):
+                        "START AT LOGIN", "LANGUAGE", "RELEASE CHECK", "EXIT STATUS",
+                        "EXAMPLES"):
             self.assertRegex(text, rf"(?m)^{section}$")
+        examples = text[text.index("\nEXAMPLES\n"):]
+        for command in (r"pendalo-facegen ~/my-faces", r"cd ~/my-faces && pendalo",
+                        r"\d\d:\d\d \S.*", r"pendalo-launch --autostart"):
+            self.assertRegex(examples, rf"(?m)^ +{command}$", "an example is missing")
+        self.assertNotIn("XEmbed system tray protocol is needed", " ".join(text.split()))
         self.assertNotIn("@PENDALO", gzip.decompress(page.read_bytes()).decode())
         for option in ("--autostart", "--no-autostart"):
             self.assertRegex(text, rf"(?m)^ *pendalo-launch {option}$", "launcher option undocumented")
@@ -273,11 +307,12 @@ class MenuEntryTest(unittest.TestCase):
                          "the launcher wrote through the user's link")
 
     def test_other_arguments_go_to_the_program(self):
-        # Only the exact options act on the autostart entry; anything else,
-        # an option-like word too, shows the preview as before.
-        for argument in ("x", "--autostart=yes"):
-            with self.subTest(argument=argument):
-                program = self.start(argument)
+        # Only the exact options act on the autostart entry; any other
+        # argument shows the preview as before, and behind "--" an
+        # option-like word too.
+        for arguments in (("x",), ("--", "--autostart=yes"), ("x", "--autostart")):
+            with self.subTest(arguments=arguments):
+                program = self.start(*arguments)
                 self.assertEqual(pendalo.Preview(self.desktop, program).close(), 0, program.output())
                 config = pathlib.Path(self.desktop.env["XDG_CONFIG_HOME"])
                 self.assertFalse((config / "autostart").exists())
@@ -493,6 +528,128 @@ class AutostartTest(unittest.TestCase):
                 self.assertFalse((self.config / "autostart").exists())
 
 
+def bmp_size(path):
+    """(width, height) from a BMP file's header."""
+    header = path.read_bytes()[:26]
+    assert header[:2] == b"BM", f"{path} is not a bitmap"
+    width, height = struct.unpack("<ii", header[18:26])
+    return width, abs(height)
+
+
+class CommandLineTest(unittest.TestCase):
+    """The installed tools as commands: pendalo-facegen and pendalo-launch
+    with their own options, the usage line for any other, and the face
+    generator's refusals (sizes the clock cannot show, pictures there
+    already). Needs no display."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = pathlib.Path(tempfile.mkdtemp(prefix="pendalo-commands-"))
+        cls.prefix = cls.tmp / "prefix"
+        install(cls.prefix)
+        cls.facegen = cls.prefix / "bin/pendalo-facegen"
+        cls.launcher = cls.prefix / "bin/pendalo-launch"
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def setUp(self):
+        self.home = pathlib.Path(tempfile.mkdtemp(dir=self.tmp, prefix="home-"))
+
+    def run_tool(self, *argv):
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DISPLAY",
+                                                                        "WAYLAND_"))}
+        env.update(HOME=str(self.home), LANG="C.UTF-8", QT_QPA_PLATFORM="offscreen")
+        return subprocess.run([str(a) for a in argv], cwd=self.home, env=env,
+                              capture_output=True, text=True, timeout=60)
+
+    def test_help_version_and_unknown_options(self):
+        version = setting("PENDALO_VERSION")
+        for tool in (self.facegen, self.launcher):
+            name = tool.name
+            with self.subTest(tool=name, option="--help"):
+                result = self.run_tool(tool, "--help")
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertTrue(result.stdout.startswith(f"usage: {name} "), result.stdout)
+                self.assertGreater(len(result.stdout.splitlines()), 5, "help says what it does")
+            with self.subTest(tool=name, option="--version"):
+                result = self.run_tool(tool, "--version")
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (0, f"{name} (Pendalo) {version}\n", ""))
+            for option in ("--bogus", "-x", "--autostart=yes", "--help=me"):
+                with self.subTest(tool=name, option=option):
+                    result = self.run_tool(tool, option, "folder")
+                    self.assertEqual((result.returncode, result.stdout), (2, ""), result.stderr)
+                    self.assertIn(f"{name}: unknown option {option}", result.stderr)
+                    self.assertRegex(result.stderr, rf"(?m)^usage: {name} ")
+        self.assertEqual(sorted(p.name for p in self.home.iterdir()), [],
+                         "a refused command left something behind")
+
+    def test_face_generator_draws_only_sizes_the_clock_shows_whole(self):
+        # name, SIZE (None: the default), the pictures' size or None when refused
+        cases = (
+            ("default", None, 32),
+            ("largest", "32", 32),
+            ("smaller", "20", 20),
+            ("smallest", "16", 16),
+            ("one pixel larger than the composed square", "33", None),
+            ("the size that shows cut", "48", None),
+            ("large", "1024", None),
+            ("too small to draw", "15", None),
+            ("not a number", "32px", None),
+            ("zero", "0", None),
+        )
+        for name, size, drawn in cases:
+            with self.subTest(name, size=size):
+                folder = self.home / f"faces-{name.replace(' ', '-')}"
+                result = self.run_tool(self.facegen, folder, *([size] if size else []))
+                if drawn:
+                    self.assertEqual((result.returncode, result.stderr), (0, ""))
+                    self.assertEqual(sorted(p.name for p in folder.iterdir()),
+                                     sorted(FACE_FILES[:-1]))
+                    for picture in folder.iterdir():
+                        self.assertEqual(bmp_size(picture), (drawn, drawn), picture.name)
+                else:
+                    self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                    self.assertRegex(result.stderr, r"16 to 32")
+                    self.assertFalse(folder.exists(), "a refused size made the folder")
+        result = self.run_tool(self.facegen, self.home / "faces-48", "48")
+        self.assertIn("top-left 32 x 32 pixels", result.stderr, "the refusal says why")
+
+    def test_face_generator_replaces_pictures_only_with_force(self):
+        folder = self.home / "faces"
+        self.assertEqual(self.run_tool(self.facegen, folder, "20").returncode, 0)
+        before = snapshot(folder)
+        mine = self.home / "mine"
+        mine.mkdir()
+        (mine / "h03.bmp").write_bytes(b"my own picture")
+
+        for target, there in ((folder, "h00.bmp and 23 more"), (mine, "h03.bmp")):
+            with self.subTest(folder=target.name):
+                result = self.run_tool(self.facegen, target)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn(f"({there})", result.stderr)
+                self.assertIn("--force", result.stderr)
+        self.assertEqual(snapshot(folder), before, "pictures were replaced without --force")
+        self.assertEqual(os.listdir(mine), ["h03.bmp"], "pictures were added beside the user's")
+
+        result = self.run_tool(self.facegen, "--force", folder)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertEqual(bmp_size(folder / "h00.bmp"), (32, 32))
+
+    def test_icon_sizes(self):
+        for size, refused in (("16", False), ("32", False), ("128", False), ("1024", False),
+                              ("1025", True), ("8", True)):
+            with self.subTest(size=size):
+                icon = self.home / f"icon-{size}.png"
+                result = self.run_tool(self.facegen, "--icon", icon, size)
+                self.assertEqual(result.returncode, 2 if refused else 0, result.stderr)
+                self.assertEqual(icon.exists(), not refused)
+                if not refused:
+                    self.assertEqual(png_size_and_colour_type(icon)[0], (int(size), int(size)))
+
+
 class DebianPackageTest(unittest.TestCase):
     """`cpack -G DEB`: the package's name, fields, files, lintian's verdict,
     and the packaged menu entry starting the clock."""
@@ -526,6 +683,10 @@ class DebianPackageTest(unittest.TestCase):
         for package in PACKAGE_DEPENDS:
             self.assertIn(package, depends)
 
+    def test_recommends_the_opener_of_the_dialogs_links(self):
+        recommends = {re.split(r"[ (]", d.strip())[0] for d in self.field("Recommends").split(",")}
+        self.assertIn("xdg-utils", recommends)
+
     def test_holds_the_installed_files_under_usr(self):
         listing = run(["dpkg-deb", "--contents", self.deb]).stdout.splitlines()
         files = set()
@@ -540,6 +701,20 @@ class DebianPackageTest(unittest.TestCase):
         errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
         self.assertEqual(errors, [], result.stdout)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_lintian_notes_nothing_on_hardening(self):
+        # The hardening tags are of the informational kind (-I).
+        result = run(["lintian", "--pedantic", "--display-info", self.deb], timeout=300)
+        notes = [line for line in result.stdout.splitlines() if "hardening-" in line]
+        self.assertEqual(notes, [], result.stdout)
+
+    def test_packaged_programs_are_hardened(self):
+        root = self.tmp / "hardened"
+        run(["dpkg-deb", "--extract", self.deb, root]).check_returncode()
+        for name, exemptions in HARDENED.items():
+            with self.subTest(name):
+                code, report = hardening_check(root / "usr" / name, exemptions)
+                self.assertEqual(code, 0, report)
 
     @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")
     def test_packaged_menu_entry_docks_the_clock(self):

@@ -2,10 +2,13 @@
 #include "schedule/FileIsNewer.h"
 
 #include "ScheduleTestSupport.h"
+#include "tests/os/TimeChangeTesting.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <ostream>
 
 using schedule_test::LocalMoment;
 using schedule_test::LocalParts;
@@ -126,6 +129,122 @@ TEST_F(FileIsNewerTest, ReadsAsUnchanged_WhenNoPlainFileBearsTheName) {
         EXPECT_FALSE(FileIsNewer(PathOf(name), remembered));
         EXPECT_EQ(remembered, 12345);
     }
+}
+
+// --- The stamp brought to a new local time --------------------------------------
+
+// A file looked at in one zone, something done to it (or not), the zone
+// changed (or not), and then the mend.
+struct MendCase {
+    const char* Name;
+    // What happens to the file between the look and the time change.
+    std::function<void(const std::string& file, std::time_t moment)> Meanwhile;
+    const char* ZoneAfter;
+    bool Mended;           // nothing to read again
+    bool StampOfZoneAfter; // the remembered stamp is the file's own in the new zone
+    friend void PrintTo(const MendCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+class MendFileStampTest : public FileIsNewerTest, public ::testing::WithParamInterface<MendCase> {};
+
+void Untouched(const std::string&, std::time_t) {}
+
+const MendCase kMendCases[] = {
+    {"UnchangedFile_ClockSet", Untouched, "UTC", true, true},
+    {"UnchangedFile_ZoneEast", Untouched, "Asia/Tokyo", true, true},
+    {"UnchangedFile_ZoneWest", Untouched, "America/New_York", true, true},
+    // Written anew with the same stamp and size: the modification time to
+    // the nanosecond tells.
+    {"WrittenAgainInTheSameSecond",
+     [](const std::string& file, std::time_t moment) {
+         schedule_test::WriteBytes(file, "y");
+         using namespace std::chrono;
+         std::filesystem::last_write_time(file,
+                                          std::filesystem::file_time_type::clock::from_sys(
+                                              system_clock::from_time_t(moment) + nanoseconds(1)));
+     },
+     "Asia/Tokyo", false, false},
+    {"SavedAnewWithAnOlderStamp",
+     [](const std::string& file, std::time_t moment) {
+         schedule_test::WriteFileStamped(file, "y", moment - 3600);
+     },
+     "UTC", false, false},
+    {"ReplacedByACopyWithTheSameStamp",
+     [](const std::string& file, std::time_t moment) {
+         schedule_test::WriteFileStamped(file + ".copy", "x", moment);
+         std::filesystem::rename(file + ".copy", file);
+     },
+     "UTC", false, false},
+    {"GrownWithTheSameStamp",
+     [](const std::string& file, std::time_t moment) {
+         schedule_test::WriteFileStamped(file, "xx", moment);
+     },
+     "UTC", false, false},
+    {"Deleted", [](const std::string& file, std::time_t) { std::filesystem::remove(file); },
+     "Asia/Tokyo", true, false},
+};
+
+TEST_P(MendFileStampTest, BringsTheStampOfAnUnchangedFileToTheNewLocalTime) {
+    const MendCase& row = GetParam();
+    const ZoneVariable utc("UTC");
+    const std::string file = PathOf("Pendalo.Txt");
+    schedule_test::WriteFileStamped(file, "x", FMoment);
+    std::int32_t remembered = -1;
+    ASSERT_TRUE(FileIsNewer(file, remembered));
+    const std::int32_t before = remembered;
+    row.Meanwhile(file, FMoment);
+
+    const ZoneVariable after(row.ZoneAfter);
+    const bool mended = MendFileStamp(file, remembered);
+
+    EXPECT_EQ(mended, row.Mended);
+    if (row.StampOfZoneAfter) {
+        EXPECT_EQ(remembered, StampOf(FMoment));
+        EXPECT_FALSE(FileIsNewer(file, remembered)) << "an unchanged file is read again";
+    } else if (mended) {
+        EXPECT_EQ(remembered, before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MendFileStampTest, ::testing::ValuesIn(kMendCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The reason for the mend: after a move west a file saved a minute later
+// bears a stamp older than the one remembered from the old zone.
+TEST_F(FileIsNewerTest, SaveAfterAMoveWestCounts_OnceTheStampIsMended) {
+    const ZoneVariable utc("UTC");
+    const std::string file = PathOf("Pendalo.Txt");
+    schedule_test::WriteFileStamped(file, "x", FMoment);
+    std::int32_t mended = -1;
+    ASSERT_TRUE(FileIsNewer(file, mended));
+    std::int32_t notMended = mended;
+
+    const ZoneVariable west("America/New_York");
+    ASSERT_TRUE(MendFileStamp(file, mended));
+    schedule_test::WriteFileStamped(file, "y", FMoment + 60);
+
+    EXPECT_FALSE(FileIsNewer(file, notMended));
+    EXPECT_TRUE(FileIsNewer(file, mended));
+}
+
+// A stamp that another file gave (one remembered stamp serves all pictures
+// of a hand), or one no look at this name handed out, is not vouched for.
+TEST_F(FileIsNewerTest, MendRefusesAStampThatTheLastLookAtTheNameDidNotGive) {
+    const ZoneVariable utc("UTC");
+    const std::string h03 = PathOf("h03.bmp");
+    const std::string h04 = PathOf("h04.bmp");
+    const std::string h05 = PathOf("h05.bmp");
+    schedule_test::WriteFileStamped(h03, "3", FMoment - 60);
+    schedule_test::WriteFileStamped(h04, "4", FMoment);
+    schedule_test::WriteFileStamped(h05, "5", FMoment);
+    std::int32_t hand = 0;
+    ASSERT_TRUE(FileIsNewer(h03, hand));
+    ASSERT_TRUE(FileIsNewer(h04, hand));
+
+    std::int32_t fromH04 = hand;
+    EXPECT_FALSE(MendFileStamp(h03, fromH04));
+    EXPECT_FALSE(MendFileStamp(h05, fromH04)); // never looked at
+    EXPECT_TRUE(MendFileStamp(h04, fromH04));
 }
 
 } // namespace

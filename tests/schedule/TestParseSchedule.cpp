@@ -163,6 +163,14 @@ TEST(InsertEntryTest, PutsNewEntryBehindEqualAndSmallerMinutes) {
               (Entries{{0, "d"}, {300, "b"}, {300, "e"}, {600, "a"}, {600, "c"}, {1439, "f"}}));
 }
 
+TEST(InsertEntryTest, FreesAListOfItsOwnOfAMillionEntriesWithoutDeepRecursion) {
+    std::unique_ptr<tZeitRec> list;
+    for (int i = 0; i < 1'000'000; ++i)
+        InsertEntry(list, -i, "x"); // each at the head, so the build stays linear
+    EXPECT_EQ(list->Minute, -999'999);
+    list.reset();
+}
+
 // ParseSchedule sorts in bulk; its list must be the one that inserting line
 // after line gives, also when the list already holds entries.
 TEST_F(ParseScheduleTest, GivesSameListAsInsertingLineByLine) {

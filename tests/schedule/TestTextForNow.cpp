@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
+#include <sstream>
 
 using schedule_test::LocalMoment;
 using ::testing::HasSubstr;
@@ -74,6 +76,60 @@ TEST_F(TextForNowTest, ShowsFirstOfEqualLinesBeforeThem_AndLastFromTheirMinuteOn
         SCOPED_TRACE(testing::Message() << c.Hour << ":" << c.Minute);
         At(c.Hour, c.Minute, c.Second);
         EXPECT_EQ(TextForNow(), c.Expected);
+    }
+}
+
+// The look-up as a walk of the list, the way it always read: from the first
+// entry on, while the next entry's minute is not after now.
+const tZeitRec* WalkedEntry(const tZeitRec* entry, int minuteOfDay) {
+    while (entry->Next && entry->Next->Minute <= minuteOfDay)
+        entry = entry->Next.get();
+    return entry;
+}
+
+// The store's look-up against the walk of a list built line by line with
+// InsertEntry, at every minute of the day, for random files with many equal
+// times (each line's text is its own, so a wrong one of equal entries shows).
+TEST_F(TextForNowTest, GivesTheEntryTheWalkOfTheListGives_ForRandomFilesWithEqualTimes) {
+    struct Shape {
+        int Lines;
+        int Minutes; // distinct minutes the lines draw from
+    };
+    const Shape shapes[] = {{1, 1},     {2, 1},    {3, 2},     {10, 3},
+                            {40, 1440}, {200, 24}, {3000, 60}, {3000, 1440}};
+    std::mt19937 random(20270102);
+    for (const Shape& shape : shapes) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(testing::Message() << shape.Lines << " lines on " << shape.Minutes
+                                            << " minutes, round " << round);
+            // The minutes drawn from spread over the day, a different set each round.
+            std::vector<int> pool(1440);
+            for (int m = 0; m < 1440; ++m)
+                pool[static_cast<std::size_t>(m)] = m;
+            std::shuffle(pool.begin(), pool.end(), random);
+            pool.resize(static_cast<std::size_t>(shape.Minutes));
+            std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+
+            std::string file;
+            std::unique_ptr<tZeitRec> walked;
+            for (int i = 0; i < shape.Lines; ++i) {
+                const int minute = pool[pick(random)];
+                const std::string text = "line " + std::to_string(i);
+                char time[16];
+                std::snprintf(time, sizeof time, "%02d:%02d ", minute / 60, minute % 60);
+                file += time + text + "\r\n";
+                InsertEntry(walked, minute, text);
+            }
+            schedule_test::ResetSchedule();
+            WriteSchedule(file, FStamp + 2 * round);
+
+            for (int minute = 0; minute < 1440; ++minute) {
+                At(minute / 60, minute % 60, 59, 999);
+                const std::string expected(WalkedEntry(walked.get(), minute)->Text);
+                ASSERT_EQ(TextForNow(), expected) << "at minute " << minute;
+                ASSERT_EQ(ZeitList.AtOrBefore(minute)->Text, expected) << "at minute " << minute;
+            }
+        }
     }
 }
 

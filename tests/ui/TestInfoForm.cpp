@@ -1,15 +1,21 @@
+#include "platform/MessageBox.h"
+#include "platform/MessageBoxTesting.h"
 #include "platform/TLabel.h"
 #include "support/copyrite.h"
 #include "support/zusatz.h"
 #include "ui/TInfoForm.h"
+#include "web/Links.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 // The interface language for one test; the language and the credits that
@@ -143,4 +149,47 @@ TEST(InfoForm, TheCloseBoxEndsTheModalShowingAndKeepsTheTexts) {
     form.ShowAndWait();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.ReleaseTxt->Caption(), release);
+}
+
+TEST(InfoForm, MailLinkThatCannotOpenIsSaid_ThenTheDialogClosesAsAlways) {
+    for (const bool german : {true, false}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        Language language(german);
+        TInfoForm form;
+        struct Box {
+            std::string Text, Caption;
+            std::uint32_t Flags;
+            bool DialogOpen;
+        };
+        std::vector<Box> boxes;
+        SetMessageBoxAnswererForTesting(
+            [&](const std::string& text, const std::string& caption, std::uint32_t flags) {
+                boxes.push_back({text, caption, flags, form.isVisible()});
+                return IDOK;
+            });
+        std::vector<QUrl> opened;
+        SetLinkOpenerForTesting([&](const QUrl& url) {
+            opened.push_back(url);
+            return false;
+        });
+        QTimer::singleShot(0, [&] { QTest::mouseClick(form.eMailTxt, Qt::LeftButton); });
+
+        form.ShowAndWait();
+
+        SetMessageBoxAnswererForTesting({});
+        SetLinkOpenerForTesting({});
+        ASSERT_EQ(opened.size(), 1u);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string address = opened[0].toString().toStdString();
+        EXPECT_EQ(address.rfind("mailto:", 0), 0u);
+        EXPECT_NE(boxes[0].Text.find("\n\n" + address + "\n\n"), std::string::npos)
+            << boxes[0].Text;
+        EXPECT_NE(boxes[0].Text.find(german ? "ließ sich nicht öffnen" : "could not be opened"),
+                  std::string::npos)
+            << boxes[0].Text;
+        EXPECT_EQ(boxes[0].Caption, "Pendalo");
+        EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONSTOP);
+        EXPECT_TRUE(boxes[0].DialogOpen) << "the box comes before the dialog closes";
+        EXPECT_FALSE(form.isVisible());
+    }
 }

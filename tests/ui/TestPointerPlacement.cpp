@@ -53,3 +53,63 @@ TEST_P(KeepOnScreenTest, MovesTheLeastThatPutsTheWindowWhollyOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Screen, KeepOnScreenTest, ::testing::ValuesIn(kScreenCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+namespace {
+struct AreaCase {
+    const char* Name;
+    int X, Y, Width, Height;
+    ScreenArea Area;
+    WindowPlace Placed;
+};
+
+// Two monitors of 1280 x 1024 side by side, or one above the other.
+constexpr ScreenArea kLeftMonitor{0, 0, 1280, 1024};
+constexpr ScreenArea kRightMonitor{1280, 0, 1280, 1024};
+constexpr ScreenArea kLowerMonitor{0, 1024, 1280, 1024};
+
+constexpr AreaCase kAreaCases[] = {
+    // On one monitor at the origin the rule stands as it is.
+    {"OnTheMonitorAtTheOriginAboveLeft", 1000, 1000, 120, 17, kLeftMonitor, {877, 980}},
+    {"OnTheMonitorAtTheOriginRightAndBelow", 50, 10, 120, 17, kLeftMonitor, {53, 13}},
+    {"AtTheRightEdgeOfTheLeftMonitorStaysLeftOfThePointer",
+     1275,
+     1000,
+     120,
+     17,
+     kLeftMonitor,
+     {1152, 980}},
+    // Above and left would lie on the left monitor: the window turns right.
+    {"AtTheLeftEdgeOfTheRightMonitorTurnsRight", 1290, 1000, 120, 17, kRightMonitor, {1293, 980}},
+    {"AtTheRightEdgeOfTheRightMonitorStaysLeft", 2550, 1000, 120, 17, kRightMonitor, {2427, 980}},
+    {"AtTheTopEdgeOfTheLowerMonitorTurnsDown", 600, 1030, 120, 17, kLowerMonitor, {477, 1033}},
+    // A panel's strip along the bottom edge is left out: the dialog goes up
+    // just as far as it must and stays left of the pointer.
+    {"OverABottomPanelGoesUpOutOfIt", 1250, 1004, 289, 206, {0, 0, 1280, 984}, {958, 778}},
+    // Over a top panel the dialog goes below the pointer, to the panel's edge.
+    {"OverATopPanelComesDownToItsEdge", 1260, 16, 289, 206, {0, 32, 1280, 992}, {968, 32}},
+    {"OverALeftPanelComesRightToItsEdge", 20, 500, 120, 17, {48, 0, 1232, 1024}, {48, 480}},
+    // Turned right, the window would pass the monitor's right edge; it comes
+    // back left, but no further than the monitor's left edge.
+    {"TurnedRightOnANarrowMonitorKeepsItsLeftEdgeOnIt",
+     1290,
+     500,
+     120,
+     17,
+     {1280, 0, 100, 1024},
+     {1280, 480}},
+};
+
+class PlaceOnAreaTest : public ::testing::TestWithParam<AreaCase> {};
+} // namespace
+
+TEST_P(PlaceOnAreaTest, StandsBesideThePointerWhollyOnTheArea) {
+    const AreaCase& c = GetParam();
+    const WindowPlace placed = PlaceBesidePointer(c.X, c.Y, c.Width, c.Height, c.Area);
+    EXPECT_EQ(placed.Left, c.Placed.Left);
+    EXPECT_EQ(placed.Top, c.Placed.Top);
+    EXPECT_GE(placed.Left, c.Area.Left);
+    EXPECT_GE(placed.Top, c.Area.Top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Area, PlaceOnAreaTest, ::testing::ValuesIn(kAreaCases),
+                         [](const auto& info) { return std::string(info.param.Name); });

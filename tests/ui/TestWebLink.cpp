@@ -53,7 +53,7 @@ protected:
         SetLinkOpenerForTesting([this](const QUrl& url) {
             FOpened.push_back(url);
             FCursorAtOpen = CurrentOverrideCursor();
-            return true;
+            return FOpenerAccepts;
         });
         SetDownloadPageForTesting(FServer.Url());
         SetFetchModulePathForTesting(QStringLiteral(PENDALO_TEST_FETCH_MODULE));
@@ -80,6 +80,7 @@ protected:
     LocalHttpServer FServer;
     bool FGermanBefore = false;
     int FAnswer = IDNO;
+    bool FOpenerAccepts = true; // false: no program to open addresses, or it cannot start
     std::vector<ShownBox> FBoxes;
     std::vector<QUrl> FOpened;
     std::optional<Qt::CursorShape> FCursorAtOpen;
@@ -188,6 +189,67 @@ TEST_F(LinkTest, WebLink_ShowsBusyCursorUntilHandOver_ThenDefaultCursor) {
     EXPECT_EQ(FBoxes[0].Cursor, Qt::WaitCursor);
     EXPECT_EQ(FCursorAtOpen, Qt::WaitCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// --- An address that cannot be opened -----------------------------------------------
+
+TEST_F(LinkTest, WebLink_SaysTheAddressCouldNotBeOpened_AfterTheCheckAsBefore) {
+    const struct {
+        const char* Name;
+        bool German;
+        int Answer;
+        const char* Expected; // the address told
+        std::vector<std::string> Words;
+    } cases[] = {
+        {"web address, German",
+         true,
+         IDNO,
+         "http://www.pendalo.example/",
+         {"Diese Adresse ließ sich nicht öffnen", "xdg-utils"}},
+        {"web address, English",
+         false,
+         IDNO,
+         "http://www.pendalo.example/",
+         {"This address could not be opened", "xdg-utils"}},
+        {"download link, English",
+         false,
+         IDYES,
+         "/files/pendalo-2.zip",
+         {"This address could not be opened"}},
+    };
+    FOpenerAccepts = false;
+    ServeProgramRow("files/pendalo-2.zip", "2. Mai 2012");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GermanUI = c.German;
+        FAnswer = c.Answer;
+        FBoxes.clear();
+        FOpened.clear();
+
+        OpenWebLink(nullptr, kCaption, kWebAddress);
+
+        // The check's question as always, the address tried once, then the
+        // box that says it did not open, with the address in it.
+        ASSERT_EQ(FBoxes.size(), 2u);
+        EXPECT_EQ(FBoxes[0].Text, c.German ? kNewDE : kNewEN);
+        ASSERT_EQ(FOpened.size(), 1u);
+        const std::string tried = FOpened[0].toString().toStdString();
+        EXPECT_NE(tried.find(c.Expected), std::string::npos) << tried;
+        EXPECT_NE(FBoxes[1].Text.find("\n\n" + tried + "\n\n"), std::string::npos)
+            << FBoxes[1].Text;
+        for (const std::string& word : c.Words)
+            EXPECT_NE(FBoxes[1].Text.find(word), std::string::npos) << FBoxes[1].Text;
+        EXPECT_EQ(FBoxes[1].Caption, kCaption);
+        EXPECT_EQ(FBoxes[1].Flags, MB_OK | MB_ICONSTOP);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(LinkTest, WebLink_SaysNothingMore_WhenTheAddressOpens) {
+    ServeProgramRow("files/pendalo-2.zip", "18. " + kMarch + " 2011");
+    OpenWebLink(nullptr, kCaption, kWebAddress);
+    EXPECT_EQ(FBoxes.size(), 1u);
+    EXPECT_EQ(FOpened.size(), 1u);
 }
 
 } // namespace

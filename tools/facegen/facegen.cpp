@@ -3,31 +3,63 @@
 // that the clock turns transparent. A user can start a face set of their own
 // from these and repaint them in any editor.
 //
-//   pendalo-facegen FOLDER [SIZE]
+//   pendalo-facegen [--force] FOLDER [SIZE]
 //   pendalo-facegen --icon FILE SIZE
+//   pendalo-facegen --help | --version
 //
-// SIZE is the picture's width and height in pixels (default 32, the size
-// the tray icon is composed at). With --icon the tool writes the program's
-// own icon instead: the face at ten past ten, composed from the same two
-// hand pictures as the clock composes it, on a round dial, as a PNG file.
+// SIZE is the pictures' width and height in pixels, 16 to 32 (default 32,
+// the size the tray icon is composed at). Pictures already in FOLDER are
+// replaced only with --force. With --icon the tool writes the program's own
+// icon instead: the face at ten past ten, composed from the same two hand
+// pictures as the clock composes it, on a round dial, as a PNG file of 16 to
+// 1024 pixels.
 
 #include "dial/FaceComposer.h"
 
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QString>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
+constexpr const char* kUsage = "usage: pendalo-facegen [--force] FOLDER [SIZE]\n"
+                               "       pendalo-facegen --icon FILE SIZE\n"
+                               "       pendalo-facegen --help | --version\n";
+constexpr const char* kHelp =
+    "Draws the default hand pictures of the Pendalo clock into FOLDER: h00.bmp to\n"
+    "h11.bmp (the hour hand) and m00.bmp to m55.bmp (the minute hand), SIZE x SIZE\n"
+    "pixels on a black background, as a start for a face set of one's own.\n"
+    "\n"
+    "  FOLDER          made if it is not there\n"
+    "  SIZE            16 to 32 pixels (default 32); the clock composes its face\n"
+    "                  from the top-left 32 x 32 pixels of each picture\n"
+    "  --force         replace pictures that FOLDER holds already\n"
+    "  --icon FILE SIZE  write the program's icon, the face at ten past ten on a\n"
+    "                  round dial, as a PNG file of 16 to 1024 pixels\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n";
+// The clock ORs the two hand pictures over the top-left 32 x 32 pixels of
+// its picture controls and makes the icon from the hour picture: pictures
+// of up to that size are composed whole.
+constexpr int kSmallestPicture = 16;
+constexpr int kLargestPicture = 32;
+constexpr int kSmallestIcon = 16;
+constexpr int kLargestIcon = 1024;
+
 const QColor kBackground(0, 0, 0);
 const QColor kTick(96, 96, 96);
 const QColor kHourHand(255, 160, 0);
@@ -99,48 +131,114 @@ QImage IconPicture(int size) {
     return icon;
 }
 
+int Usage(const char* problem = nullptr) {
+    if (problem)
+        std::fprintf(stderr, "pendalo-facegen: %s\n", problem);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+// A whole number in decimal digits, nothing else.
+std::optional<int> SizeOf(std::string_view text) {
+    int size = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return size;
+}
+
 int WriteIcon(const char* file, const char* sizeText) {
-    const int size = std::atoi(sizeText);
-    if (size < 16 || size > 1024) {
-        std::fprintf(stderr, "pendalo-facegen: SIZE must be 16 to 1024\n");
+    const std::optional<int> size = SizeOf(sizeText);
+    if (!size || *size < kSmallestIcon || *size > kLargestIcon) {
+        std::fprintf(
+            stderr,
+            "pendalo-facegen: the icon's SIZE must be a whole number from %d to %d, not '%s'\n",
+            kSmallestIcon, kLargestIcon, sizeText);
         return 2;
     }
-    if (IconPicture(size).save(QString::fromLocal8Bit(file), "PNG"))
+    if (IconPicture(*size).save(QString::fromLocal8Bit(file), "PNG"))
         return 0;
     std::fprintf(stderr, "pendalo-facegen: cannot write %s\n", file);
     return 1;
 }
 
+// The size of the hand pictures, or why the clock could not show them right.
+std::optional<int> PictureSize(const char* sizeText) {
+    const std::optional<int> size = SizeOf(sizeText);
+    if (!size) {
+        std::fprintf(stderr,
+                     "pendalo-facegen: SIZE must be a whole number from %d to %d, not '%s'\n",
+                     kSmallestPicture, kLargestPicture, sizeText);
+        return std::nullopt;
+    }
+    if (*size > kLargestPicture) {
+        std::fprintf(
+            stderr,
+            "pendalo-facegen: %d-pixel pictures would not show right: the clock composes its "
+            "face from the top-left %d x %d pixels of each picture, so the hands would be cut "
+            "off and an opaque border would show (SIZE is %d to %d)\n",
+            *size, kLargestPicture, kLargestPicture, kSmallestPicture, kLargestPicture);
+        return std::nullopt;
+    }
+    if (*size < kSmallestPicture) {
+        std::fprintf(stderr,
+                     "pendalo-facegen: %d-pixel pictures are too small to draw the hands and the "
+                     "dial's dots (SIZE is %d to %d)\n",
+                     *size, kSmallestPicture, kLargestPicture);
+        return std::nullopt;
+    }
+    return size;
+}
+
+QString PictureName(char letter, int number) {
+    return QString::asprintf("%c%02d.bmp", letter, number);
+}
+
+std::vector<QString> PictureNames() {
+    std::vector<QString> names;
+    for (int hour = 0; hour < 12; ++hour)
+        names.push_back(PictureName('h', hour));
+    for (int minute = 0; minute < 60; minute += 5)
+        names.push_back(PictureName('m', minute));
+    return names;
+}
+
 bool Save(const QImage& image, const QDir& folder, char letter, int number) {
-    const QString name = QString::asprintf("%c%02d.bmp", letter, number);
-    if (image.save(folder.filePath(name), "BMP"))
+    const QString path = folder.filePath(PictureName(letter, number));
+    if (image.save(path, "BMP"))
         return true;
-    std::fprintf(stderr, "pendalo-facegen: cannot write %s\n", qPrintable(folder.filePath(name)));
+    std::fprintf(stderr, "pendalo-facegen: cannot write %s\n", qPrintable(path));
     return false;
 }
-} // namespace
 
-int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--icon") == 0) {
-        if (argc != 4) {
-            std::fprintf(stderr, "usage: pendalo-facegen --icon FILE SIZE\n");
-            return 2;
+int WriteFaces(const char* folderName, int size, bool force) {
+    QDir folder(QString::fromLocal8Bit(folderName));
+    if (!force) {
+        // Nothing is written while one of the pictures is there: a folder
+        // holds either the user's own pictures or none of ours.
+        std::vector<QString> there;
+        for (const QString& name : PictureNames()) {
+            const QFileInfo file(folder.filePath(name));
+            if (file.exists() || file.isSymLink())
+                there.push_back(name);
         }
-        return WriteIcon(argv[2], argv[3]);
+        if (there.size() == 1) {
+            std::fprintf(stderr,
+                         "pendalo-facegen: %s holds a hand picture already (%s); nothing was "
+                         "written. To replace it, add --force.\n",
+                         folderName, qPrintable(there.front()));
+            return 1;
+        }
+        if (!there.empty()) {
+            std::fprintf(stderr,
+                         "pendalo-facegen: %s holds hand pictures already (%s and %zu more); "
+                         "nothing was written. To replace them, add --force.\n",
+                         folderName, qPrintable(there.front()), there.size() - 1);
+            return 1;
+        }
     }
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: pendalo-facegen FOLDER [SIZE]\n"
-                             "       pendalo-facegen --icon FILE SIZE\n");
-        return 2;
-    }
-    const int size = argc == 3 ? std::atoi(argv[2]) : 32;
-    if (size < 16 || size > 1024) {
-        std::fprintf(stderr, "pendalo-facegen: SIZE must be 16 to 1024\n");
-        return 2;
-    }
-    QDir folder(QString::fromLocal8Bit(argv[1]));
     if (!folder.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "pendalo-facegen: cannot create %s\n", argv[1]);
+        std::fprintf(stderr, "pendalo-facegen: cannot create %s\n", folderName);
         return 1;
     }
     bool ok = true;
@@ -149,4 +247,48 @@ int main(int argc, char** argv) {
     for (int minute = 0; minute < 60; minute += 5)
         ok = Save(MinutePicture(size, minute), folder, 'm', minute) && ok;
     return ok ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    bool force = false;
+    const char* icon = nullptr;
+    std::vector<const char*> operands;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!options || arg.size() < 2 || arg[0] != '-') {
+            operands.push_back(argv[i]);
+        } else if (arg == "--") {
+            options = false;
+        } else if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            std::fputs("\n", stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("pendalo-facegen (Pendalo) %s\n", PENDALO_VERSION);
+            return 0;
+        } else if (arg == "--force") {
+            force = true;
+        } else if (arg == "--icon") {
+            if (i + 1 >= argc)
+                return Usage("--icon needs a FILE and a SIZE");
+            icon = argv[++i];
+        } else {
+            return Usage(("unknown option " + std::string(arg)).c_str());
+        }
+    }
+    if (icon) {
+        if (operands.size() != 1 || force)
+            return Usage();
+        return WriteIcon(icon, operands[0]);
+    }
+    if (operands.empty() || operands.size() > 2)
+        return Usage();
+    const std::optional<int> size =
+        operands.size() == 2 ? PictureSize(operands[1]) : kLargestPicture;
+    if (!size)
+        return 2;
+    return WriteFaces(operands[0], *size, force);
 }

@@ -78,6 +78,10 @@ class _CinnamonSession:
         width, height = self.desktop.size
         return (0, height - CINNAMON_PANEL_HEIGHT, width, CINNAMON_PANEL_HEIGHT)
 
+    def rects(self):
+        rect = self.rect()
+        return [rect] if rect else []
+
     def search_rect(self):
         # The grouped window list on the left shows the dialog's window
         # icon, the face, as large as the tray's icons.

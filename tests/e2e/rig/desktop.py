@@ -56,8 +56,11 @@ class Desktop:
     (see rig.tray); `wm` = "openbox" or "xfwm4" for that window manager and
     `panel` = "tint2" or "xfce4-panel" for that panel along the bottom edge
     (see rig.panels; `start_panel` = False makes it ready but leaves it for
-    the test to start); `accessibility` starts the accessibility bus so that
-    programs publish their widgets over AT-SPI.
+    the test to start; `panel_options` go to the panel, see
+    rig.panels.make_panel); `accessibility` starts the accessibility bus so
+    that programs publish their widgets over AT-SPI; `monitors` divides the
+    screen into monitors, each (x, y, width, height), before anything else
+    starts (rig.x11.X11.set_monitors; the first is the primary one).
 
     Inside the context: `display` (":N"), `env` (the environment for programs
     on this desktop), `tmp` (a private directory removed afterwards), `x` (an
@@ -71,7 +74,7 @@ class Desktop:
     protocol = "x11"
 
     def __init__(self, width=1280, height=1024, depth=24, tray=None, accessibility=True,
-                 wm=None, panel=None, start_panel=True):
+                 wm=None, panel=None, start_panel=True, monitors=None, panel_options=None):
         if tray and panel:
             raise ValueError("a desktop has either a bare tray host or a panel")
         self.size = (width, height)
@@ -80,6 +83,8 @@ class Desktop:
         self.wm_kind = wm
         self.panel_kind = panel
         self.start_panel_now = start_panel
+        self.monitor_layout = monitors
+        self.panel_options = panel_options or {}
         self.wm = None
         self.panel = None
         self.accessibility = accessibility
@@ -114,12 +119,14 @@ class Desktop:
     def _start(self):
         self._prepare_environment()
         if self.panel_kind == "xfce4-panel":
-            panels.preseed_xfce_panel(self.env["XDG_CONFIG_HOME"])
+            panels.preseed_xfce_panel(self.env["XDG_CONFIG_HOME"], **self.panel_options)
         self._start_xvfb()
         self._start_session_bus()
         if self.accessibility:
             self._start_accessibility_bus()
         self.x = x11.X11(self.display)
+        if self.monitor_layout:
+            self.x.set_monitors(self.monitor_layout)
         self.input = x11.Input(self.env, self.x)
         self.map_recorder = x11.MapRecorder(self.display)
         if self.accessibility:
@@ -129,7 +136,7 @@ class Desktop:
         if self.panel_kind:
             # The panel's settings and the session's variables come first:
             # the window manager and the session's daemons read them too.
-            self.panel = panels.make_panel(self, self.panel_kind)
+            self.panel = panels.make_panel(self, self.panel_kind, **self.panel_options)
             self.panel.prepare()
         if self.wm_kind:
             self.wm = panels.WindowManager(self, self.wm_kind)
@@ -306,6 +313,41 @@ class Desktop:
         """Ask a top-level window to close, as its close button would."""
         self.x.request_close(window.id)
 
+    # Where windows go ----------------------------------------------------------
+
+    # The program places its dialog itself; on Wayland the compositor does.
+    places_windows_itself = False
+
+    def monitors(self):
+        """The monitors, each (x, y, width, height)."""
+        return self.x.monitors()
+
+    def monitor_at(self, point):
+        """The monitor that holds a screen point (the first one listed where
+        monitors overlap)."""
+        for monitor in self.monitors():
+            if inside(point, monitor):
+                return monitor
+        raise AssertionError(f"no monitor holds {point}: {self.monitors()}")
+
+    def work_area(self, point):
+        """The part of the monitor at a screen point that windows may take:
+        the monitor within the window manager's _NET_WORKAREA, or where it
+        publishes none (i3), the monitor less the panel's strips along the
+        edges they stand at (panels there reserve theirs: i3bar)."""
+        monitor = self.monitor_at(point)
+        area = self.x.work_area()
+        if area is not None:
+            return intersection(monitor, area)
+        for strip in self.panel.rects() if self.panel is not None else []:
+            monitor = less_strip(monitor, strip)
+        return monitor
+
+    def outer_frame(self, window):
+        """The window's outer rectangle with the frame the manager draws
+        around it (rig.x11.X11.frame), or None before it has one."""
+        return self.x.frame(window.id)
+
     # Convenience -------------------------------------------------------------
 
     def wait_for_window(self, title, pid=None, timeout=20):
@@ -331,6 +373,46 @@ class Desktop:
             if record:
                 calls.append([arg.decode("utf-8", "replace") for arg in record.split(b"\0")])
         return calls
+
+
+def inside(point, rect):
+    """True when a screen point lies in a rectangle (x, y, width, height)."""
+    x, y = point
+    return rect[0] <= x < rect[0] + rect[2] and rect[1] <= y < rect[1] + rect[3]
+
+
+def contains(outer, inner):
+    """True when rectangle inner lies wholly in rectangle outer."""
+    return (outer[0] <= inner[0] and inner[0] + inner[2] <= outer[0] + outer[2]
+            and outer[1] <= inner[1] and inner[1] + inner[3] <= outer[1] + outer[3])
+
+
+def intersection(a, b):
+    """The common part of two rectangles, (x, y, 0, 0) where there is none."""
+    left, top = max(a[0], b[0]), max(a[1], b[1])
+    right, bottom = min(a[0] + a[2], b[0] + b[2]), min(a[1] + a[3], b[1] + b[3])
+    return (left, top, max(0, right - left), max(0, bottom - top))
+
+
+def less_strip(area, strip):
+    """An area less a strip that stands along one of its edges: a panel
+    along the bottom edge takes its height from the bottom, and so on. A
+    strip that lies along no edge, or outside the area, leaves it."""
+    x, y, width, height = area
+    sx, sy, sw, sh = intersection(area, strip)
+    if sw == 0 or sh == 0:
+        return area
+    if sw >= sh:  # a horizontal strip: at the top or the bottom edge
+        if sy == y:
+            return (x, y + sh, width, height - sh)
+        if sy + sh == y + height:
+            return (x, y, width, height - sh)
+    else:
+        if sx == x:
+            return (x + sw, y, width - sw, height)
+        if sx + sw == x + width:
+            return (x, y, width - sw, height)
+    return area
 
 
 def _write_recording_xdg_open(path, log_path):

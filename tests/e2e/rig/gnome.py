@@ -316,6 +316,46 @@ class GnomeDesktop(Desktop):
     def windows_of(self, pid, title=None):
         return [w for w in self.windows() if w.pid == pid and (title is None or w.title == title)]
 
+    # Where windows go: the shell places new windows itself, X11 ones too.
+    places_windows_itself = True
+
+    def monitors(self):
+        return self.eval("""[...Array(global.display.get_n_monitors()).keys()].map(i => {
+            const r = global.display.get_monitor_geometry(i);
+            return [r.x, r.y, r.width, r.height];
+        })""")
+
+    def work_area(self, point):
+        """The shell's work area on the monitor at a point: the monitor less
+        the top bar."""
+        x, y = point
+        return tuple(self.eval(f"""(() => {{
+            const Meta = imports.gi.Meta;
+            const monitor = global.display.get_monitor_index_for_rect(
+                new Meta.Rectangle({{x: {x}, y: {y}, width: 1, height: 1}}));
+            const r = global.workspace_manager.get_active_workspace()
+                .get_work_area_for_monitor(monitor);
+            return [r.x, r.y, r.width, r.height];
+        }})()"""))
+
+    def outer_frame(self, window):
+        """The window's frame on the screen as the shell has it."""
+        return (window.x, window.y, window.width, window.height)
+
+    def window_state(self, window):
+        """What the shell allows and holds of a window: `can_maximize`,
+        `can_minimize` (what its frame and keys offer), `maximized` (0 none,
+        1 horizontally, 2 vertically, 3 both), `minimized` and `frame`."""
+        (state,) = self.eval(f"""global.get_window_actors().map(a => a.meta_window)
+            .filter(w => w.get_id() === {window.id}).map(w => {{
+                const r = w.get_frame_rect();
+                return {{can_maximize: w.can_maximize(), can_minimize: w.can_minimize(),
+                        maximized: w.get_maximized(), minimized: w.minimized,
+                        frame: [r.x, r.y, r.width, r.height]}};
+            }})""")
+        state["frame"] = tuple(state["frame"])
+        return state
+
     def close_window(self, window):
         """Ask a window to close, as its close button would."""
         self.eval(f"""global.get_window_actors().map(a => a.meta_window)

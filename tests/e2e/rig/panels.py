@@ -190,6 +190,11 @@ class Panel:
 
     # The program's icon -------------------------------------------------------
 
+    def rects(self):
+        """The panel's windows on the screen: one, or one on each monitor."""
+        rect = self.rect()
+        return [rect] if rect else []
+
     def icon_place(self, program):
         """Screen rectangle (x, y, width, height) of program's icon, or None.
         Where the panel draws the icon, it is found by its pixels: keep the
@@ -308,14 +313,18 @@ class XEmbedPanel(Panel):
 
     protocol = "xembed"
 
-    def __init__(self, desktop, kind="tint2", corner="bottom right"):
+    def __init__(self, desktop, kind="tint2", corner="bottom right", tray_monitor=1,
+                 shrink=False):
         super().__init__(desktop)
         self.kind = kind
         self.corner = corner
+        self.tray_monitor = tray_monitor
+        self.shrink = shrink
         self.host = None
 
     def _spawn(self):
-        self.host = tray.start(self.desktop, self.kind, self.corner)
+        self.host = tray.start(self.desktop, self.kind, self.corner, self.tray_monitor,
+                               self.shrink)
         self.desktop.tray = self.host
         return self.host.proc
 
@@ -332,6 +341,11 @@ class XEmbedPanel(Panel):
     def rect(self):
         panel = self.desktop.x.window(self.host.panel.id) if self.running else None
         return None if panel is None else (panel.x, panel.y, panel.width, panel.height)
+
+    def rects(self):
+        if not self.running:
+            return []
+        return [(w.x, w.y, w.width, w.height) for w in self.host.panel_windows()]
 
     def icon_window(self, program):
         """The program's embedded icon window, or None."""
@@ -366,11 +380,10 @@ class _I3barHost(tray.TrayHost):
     """i3bar as a tray host: its bar window is known by its class, since
     its title names the output."""
 
-    def _find_panel(self, title):
-        for window in self.desktop.x.windows(top_level_only=True):
-            if title in window.wm_class:
-                return window
-        return None
+    def _panels(self, title):
+        # One bar on each monitor.
+        return [window for window in self.desktop.x.windows(top_level_only=True)
+                if title in window.wm_class]
 
 
 class I3barPanel(XEmbedPanel):
@@ -527,9 +540,7 @@ _XFCE_PANEL_XML = """\
 {rgba}
       </property>
       <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
-        <value type="int" value="2"/>
-        <value type="int" value="3"/>
+{plugin_ids}
       </property>
     </property>
   </property>
@@ -548,17 +559,22 @@ _XFCE_PANEL_XML = """\
 """
 
 
-def preseed_xfce_panel(config_home):
+def preseed_xfce_panel(config_home, tray_first=False):
     """Write the panel's settings where xfconfd reads them, so that the panel
     starts without its first-run dialog: one panel along the bottom edge with
-    a task list and the notification area, plain BACKGROUND, 32-pixel icons.
-    Must happen before xfconfd starts (it is D-Bus activated)."""
+    a task list and the notification area (at the panel's right end, or its
+    left end with `tray_first`), plain BACKGROUND, 32-pixel icons. Must
+    happen before xfconfd starts (it is D-Bus activated)."""
     folder = pathlib.Path(config_home) / "xfce4/xfconf/xfce-perchannel-xml"
     folder.mkdir(parents=True, exist_ok=True)
     rgba = "\n".join(f'        <value type="double" value="{c / 255:.6f}"/>' for c in BACKGROUND)
     rgba += '\n        <value type="double" value="1.000000"/>'
-    (folder / "xfce4-panel.xml").write_text(
-        _XFCE_PANEL_XML.format(height=PANEL_HEIGHT, icon=ICON_SIZE, rgba=rgba))
+    # Plugins 1 to 3: the task list, the separator that takes the room left
+    # and the notification area.
+    order = (3, 2, 1) if tray_first else (1, 2, 3)
+    plugin_ids = "\n".join(f'        <value type="int" value="{n}"/>' for n in order)
+    (folder / "xfce4-panel.xml").write_text(_XFCE_PANEL_XML.format(
+        height=PANEL_HEIGHT, icon=ICON_SIZE, rgba=rgba, plugin_ids=plugin_ids))
 
 
 class XfcePanel(StatusNotifierPanel):
@@ -572,6 +588,11 @@ class XfcePanel(StatusNotifierPanel):
     HEIGHT = PANEL_HEIGHT
     AT_TOP = False
 
+    def __init__(self, desktop, tray_first=False):
+        # tray_first is for the settings written before the desktop starts
+        # (preseed_xfce_panel); the panel reads them there.
+        super().__init__(desktop)
+
     def _spawn(self):
         return self.desktop.spawn("panel", ["xfce4-panel", "--sm-client-disable"])
 
@@ -579,11 +600,14 @@ class XfcePanel(StatusNotifierPanel):
         return super()._gone() and self._window() is None
 
     def _window(self):
-        width, height = self.desktop.size
+        # Along the top or bottom edge of the screen or of one monitor, as
+        # wide as that.
+        edges = {(0, 0, *self.desktop.size), *self.desktop.x.monitors()}
         for window in self.desktop.x.windows(top_level_only=True):
-            if (self.WM_CLASS in window.wm_class and window.height == self.HEIGHT
-                    and window.width == width
-                    and window.y == (0 if self.AT_TOP else height - self.HEIGHT)):
+            if self.WM_CLASS in window.wm_class and window.height == self.HEIGHT and any(
+                    (window.x, window.width) == (x, width)
+                    and window.y == (y if self.AT_TOP else y + height - self.HEIGHT)
+                    for x, y, width, height in edges):
                 return window
         return None
 
@@ -1369,13 +1393,16 @@ def _inside(point, rect):
     return rect[0] <= x < rect[0] + rect[2] and rect[1] <= y < rect[1] + rect[3]
 
 
-def make_panel(desktop, kind):
+def make_panel(desktop, kind, **options):
     """A panel of the given kind (one of PANELS) for an X desktop, not yet
-    started (see Panel.start)."""
+    started (see Panel.start). tint2 takes `corner` (rig.tray.TINT2_CORNERS),
+    `tray_monitor` (the number of the monitor, from 1 in tint2's order,
+    whose panel holds the notification area) and `shrink` (see
+    rig.tray.start); xfce4-panel `tray_first` (see preseed_xfce_panel)."""
     if kind == "tint2":
-        return XEmbedPanel(desktop)
+        return XEmbedPanel(desktop, **options)
     if kind == "xfce4-panel":
-        return XfcePanel(desktop)
+        return XfcePanel(desktop, **options)
     if kind == "i3bar":
         return I3barPanel(desktop)
     if kind == "mate-panel":

@@ -289,6 +289,21 @@ class PlasmaWaylandDesktop(PlasmaDesktop):
         self.kwin_script(f"""workspace.clientList().filter(c => c.internalId.toString() ===
             {json.dumps(window.id)}).forEach(c => c.closeWindow()); return true;""")
 
+    # Where windows go: KWin places new windows itself on Wayland.
+    places_windows_itself = True
+
+    def work_area(self, point):
+        """KWin's area for maximised windows on the screen at a point: the
+        screen less the panel."""
+        x, y = point
+        return tuple(self.kwin_script(f"""const r = workspace.clientArea(KWin.MaximizeArea,
+            workspace.screenAt({{x: {x}, y: {y}}}), workspace.currentDesktop);
+            return [r.x, r.y, r.width, r.height];"""))
+
+    def outer_frame(self, window):
+        """The window's frame on the screen as KWin has it."""
+        return (window.x, window.y, window.width, window.height)
+
 
 def _alive(proc, desktop, label):
     if proc.poll() is not None:

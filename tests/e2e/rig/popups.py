@@ -27,6 +27,22 @@ def place_beside_pointer(x, y, width, height):
     return (left if left >= 0 else x + GAP, top if top >= 0 else y + GAP)
 
 
+def place_on_area(x, y, width, height, area):
+    """Top-left corner of a window of this outer size beside the pointer at
+    (x, y) on area (x, y, width, height), the pointer's monitor or its work
+    area: the rule of place_beside_pointer with the area's left and top
+    edges for coordinate 0, and then moved as little as keeps the window
+    wholly on the area (a window larger than the area keeps its left or top
+    edge on the area's)."""
+    left, top = place_beside_pointer(x - area[0], y - area[1], width, height)
+
+    def kept(start, size, area_start, area_size):
+        return max(area_start, min(start, area_start + area_size - size))
+
+    return (kept(left + area[0], width, area[0], area[2]),
+            kept(top + area[1], height, area[1], area[3]))
+
+
 def _inside(point, window, margin=1):
     x, y = point
     return (window.x - margin <= x < window.x + window.width + margin
@@ -287,5 +303,6 @@ def wait_for_no_tooltip(pointer, timeout=20):
 
 __all__ = [
     "DIALOG_CLIENT_SIZE", "DIALOG_TITLE", "GAP", "InfoDialog", "MessageBox", "TOOLTIP_HEIGHT",
-    "TOOLTIP_MARGIN", "TrayIconPointer", "place_beside_pointer", "wait_for_no_tooltip",
+    "TOOLTIP_MARGIN", "TrayIconPointer", "place_beside_pointer", "place_on_area",
+    "wait_for_no_tooltip",
 ]

@@ -17,8 +17,10 @@ ICON_SIZE = 32
 HOSTS = ("tint2", "trayer")
 # Screen corners a panel can stand in. In the top left corner windows placed
 # beside the pointer on the icon go to its right and below it; in the bottom
-# right corner they go to its left and above it.
+# right corner they go to its left and above it. tint2 also stands in the
+# bottom left corner (of each monitor).
 CORNERS = ("top left", "bottom right")
+TINT2_CORNERS = CORNERS + ("bottom left",)
 
 _TINT2_CONFIG = f"""\
 # Background 1: plain, opaque, no border.
@@ -41,7 +43,7 @@ panel_dock = 0
 panel_position = {{corner}} horizontal
 panel_layer = normal
 panel_monitor = all
-panel_shrink = 0
+panel_shrink = {{shrink}}
 autohide = 0
 strut_policy = none
 panel_window_name = tint2
@@ -54,18 +56,22 @@ systray_background_id = 0
 systray_sort = ascending
 systray_icon_size = {ICON_SIZE}
 systray_icon_asb = 100 0 0
-systray_monitor = 1
+systray_monitor = {{monitor}}
 """
 
 
 class TrayHost:
     """A running tray host: its process, its panel window, its icons."""
 
+    # The panel windows' title; a host found otherwise has none.
+    title = None
+
     def __init__(self, desktop, kind, proc, title):
         self.desktop = desktop
         self.kind = kind
         self.proc = proc
         self.background = BACKGROUND
+        self.title = title
         self.panel = wait_until(
             lambda: self._find_panel(title), 30,
             f"the {kind} panel window (log: {desktop.log('tray')!r})",
@@ -78,11 +84,18 @@ class TrayHost:
         """True when icons get exactly the face's size, so pixels can be compared."""
         return self.kind == "tint2"
 
+    def _panels(self, title):
+        """The host's panel windows: one, or one on each monitor (tint2).
+        Not every host sets _NET_WM_PID, so a panel is known by its title."""
+        return self.desktop.x.windows(title=title, top_level_only=True)
+
     def _find_panel(self, title):
-        # Not every host sets _NET_WM_PID, so the panel is known by its title.
-        for window in self.desktop.x.windows(title=title, top_level_only=True):
-            return window
-        return None
+        found = self._panels(title)
+        return found[0] if found else None
+
+    def panel_windows(self):
+        """Every panel window of the host (tint2 stands on each monitor)."""
+        return (self._panels(self.title) if self.title else []) or [self.panel]
 
     def owns_selection(self):
         return self.desktop.x.selection_owner("_NET_SYSTEM_TRAY_S0") != 0
@@ -90,7 +103,9 @@ class TrayHost:
     def icons(self, pid=None):
         """Mapped client windows embedded in the panel, optionally of one process."""
         found = []
-        for wid in self.desktop.x.descendants(self.panel.id):
+        descendants = [wid for panel in self.panel_windows()
+                       for wid in self.desktop.x.descendants(panel.id)]
+        for wid in descendants:
             window = self.desktop.x.window(wid)
             if window is None or not window.mapped or window.pid is None:
                 continue
@@ -119,13 +134,17 @@ class TrayHost:
         return self.desktop.x.pixel(p.x + p.width - 3, p.y + p.height // 2)
 
 
-def start(desktop, kind, corner="top left"):
+def start(desktop, kind, corner="top left", monitor=1, shrink=False):
     """Start a tray host of the given kind ("tint2" or "trayer") in a corner
-    of the screen (one of CORNERS)."""
+    of the screen (one of CORNERS; tint2 also TINT2_CORNERS). tint2 stands
+    in that corner of every monitor and holds the notification area on the
+    one numbered `monitor` (from 1, in tint2's order); with `shrink` its
+    panels are only as wide as what they hold, so that an icon stands at the
+    monitor's edge in a right-hand corner too."""
     if kind not in HOSTS:
         raise ValueError(f"unknown tray host {kind!r}; known: {HOSTS}")
-    if corner not in CORNERS:
-        raise ValueError(f"unknown corner {corner!r}; known: {CORNERS}")
+    if corner not in (TINT2_CORNERS if kind == "tint2" else CORNERS):
+        raise ValueError(f"unknown corner {corner!r} for {kind}")
     vertical, horizontal = corner.split()
     if shutil.which(kind) is None:
         raise RuntimeError(f"tray host {kind} is not installed")
@@ -136,7 +155,9 @@ def start(desktop, kind, corner="top left"):
             desktop.x.set_root_cardinal("_NET_NUMBER_OF_DESKTOPS", 1)
             desktop.x.set_root_cardinal("_NET_CURRENT_DESKTOP", 0)
         config = desktop.tmp / "tint2rc"
-        config.write_text(_TINT2_CONFIG.replace("{corner}", corner))
+        config.write_text(_TINT2_CONFIG.replace("{corner}", corner)
+                          .replace("{monitor}", str(monitor))
+                          .replace("{shrink}", "1" if shrink else "0"))
         proc = desktop.spawn("tray", ["tint2", "-c", str(config)])
         return TrayHost(desktop, kind, proc, "tint2")
     colour = "0x%02x%02x%02x" % BACKGROUND

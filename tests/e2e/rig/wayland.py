@@ -36,7 +36,7 @@ import subprocess
 from PIL import Image
 
 from . import panels
-from .desktop import Desktop, start_session_bus
+from .desktop import Desktop, inside, start_session_bus
 from .waiting import Abort, wait_until
 
 # The built fetch module (set by CTest), which the program loads at the
@@ -346,6 +346,26 @@ class WaylandDesktop(Desktop):
         """Ask a window to close (sway's `kill`, an xdg_toplevel close)."""
         self.swaymsg(f"[con_id={window.id}]", "kill")
 
+    # Where windows go: sway places new windows itself.
+    places_windows_itself = True
+
+    def monitors(self):
+        return [_rect(o) for o in self.swaymsg("-t", "get_outputs") if o.get("active")]
+
+    def work_area(self, point):
+        """The area of the visible workspace on the output at a point: the
+        output less the bars' exclusive zones (waybar's)."""
+        output = next(o["name"] for o in self.swaymsg("-t", "get_outputs")
+                      if o.get("active") and inside(point, _rect(o)))
+        for workspace in self.swaymsg("-t", "get_workspaces"):
+            if workspace.get("visible") and workspace.get("output") == output:
+                return _rect(workspace)
+        raise AssertionError(f"no visible workspace on {output}")
+
+    def outer_frame(self, window):
+        """sway draws no frames here (no borders): the window itself."""
+        return (window.x, window.y, window.width, window.height)
+
     def _keep_artifacts(self):
         # Desktop's, with the screenshot from grim instead of the X server.
         folder = os.environ.get("PENDALO_E2E_ARTIFACTS")
@@ -357,6 +377,12 @@ class WaylandDesktop(Desktop):
             except Exception:  # noqa: BLE001 - sway may be gone already
                 pass
         super()._keep_artifacts()
+
+
+def _rect(node):
+    """(x, y, width, height) of a node in sway's answers."""
+    rect = node["rect"]
+    return (rect["x"], rect["y"], rect["width"], rect["height"])
 
 
 class Waybar(panels.StatusNotifierPanel):

@@ -20,7 +20,8 @@ import time
 
 from PIL import Image
 from Xlib import X, Xatom, display as xdisplay, error as xerror
-from Xlib.protocol import event as xevent
+from Xlib.ext import randr
+from Xlib.protocol import event as xevent, rq
 
 from .waiting import WaitTimeout, wait_until
 
@@ -48,6 +49,18 @@ class Window:
         return (self.x + x, self.y + y)
 
 
+class _SetMonitor(rq.Request):
+    """RandR's SetMonitor (1.5) with the monitor's fields in line: the
+    request of python-xlib 0.33 cannot pack its nested monitor."""
+
+    _request = rq.Struct(
+        rq.Card8("opcode"), rq.Opcode(43), rq.RequestLength(), rq.Window("window"),
+        rq.Card32("name"), rq.Bool("primary"), rq.Bool("automatic"), rq.LengthOf("outputs", 2),
+        rq.Int16("x"), rq.Int16("y"), rq.Card16("width"), rq.Card16("height"),
+        rq.Card32("width_in_millimeters"), rq.Card32("height_in_millimeters"),
+        rq.List("outputs", rq.Card32Obj))
+
+
 class X11:
     """One connection to the display with the queries the tests need."""
 
@@ -73,6 +86,50 @@ class X11:
     def set_root_cardinal(self, name, value):
         self._root.change_property(self.atom(name), Xatom.CARDINAL, 32, [value])
         self._d.sync()
+
+    # Monitors and the work area -------------------------------------------
+
+    @property
+    def size(self):
+        screen = self._d.screen()
+        return (screen.width_in_pixels, screen.height_in_pixels)
+
+    def monitors(self):
+        """The screen's monitors (RandR), each (x, y, width, height); the
+        whole screen where RandR names none."""
+        found = [(m.x, m.y, m.width_in_pixels, m.height_in_pixels)
+                 for m in self._root.xrandr_get_monitors(is_active=True).monitors]
+        return found or [(0, 0, *self.size)]
+
+    def set_monitors(self, rects):
+        """Divide the screen into these monitors, each (x, y, width, height),
+        as `xrandr --setmonitor` does: the first one holds the screen's one
+        output and is the primary monitor, the others hold none. Programs
+        that start afterwards see them (Qt, panels, window managers)."""
+        outputs = list(self._root.xrandr_get_screen_resources().outputs)
+        for number, (x, y, width, height) in enumerate(rects):
+            _SetMonitor(display=self._d.display, opcode=self._d.display.get_extension_major(randr.extname),
+                        window=self._root, name=self.atom(f"PENDALO-{number}"),
+                        primary=number == 0, automatic=False, x=x, y=y, width=width,
+                        height=height,
+                        # 96 dots per inch.
+                        width_in_millimeters=round(width * 25.4 / 96),
+                        height_in_millimeters=round(height * 25.4 / 96),
+                        outputs=outputs[:1] if number == 0 else [])
+        self._d.sync()
+        wanted = sorted(tuple(r) for r in rects)
+        wait_until(lambda: sorted(self.monitors()) == wanted, 10, f"the monitors {wanted}")
+
+    def work_area(self):
+        """The window manager's work area of the current desktop
+        (_NET_WORKAREA) as (x, y, width, height), or None where it publishes
+        none."""
+        areas = self._cardinals(self._root.id, "_NET_WORKAREA")
+        if not areas or len(areas) < 4:
+            return None
+        current = self._cardinals(self._root.id, "_NET_CURRENT_DESKTOP") or [0]
+        first = 4 * current[0] if len(areas) >= 4 * (current[0] + 1) else 0
+        return tuple(areas[first:first + 4])
 
     # Window tree -----------------------------------------------------------
 
