@@ -9,6 +9,7 @@ http address, and its resident memory stays below the row's bound.
 """
 
 import contextlib
+import datetime
 import gettext
 import http.server
 import io
@@ -133,11 +134,15 @@ class HostileInputCase(unittest.TestCase):
 
 # Hand pictures ---------------------------------------------------------------
 
-# Each clock starts at 10:02:15 showing 10:00 (h10, m00). Its tick at 10:03
-# moves it to 10:05 and loads m05.bmp, the hostile file, whose report then
-# stays in the tooltip until the tick at 10:04. (A start closer to 10:02:30
+# Each clock starts showing 10:00 (h10, m00). Its tick at 10:03 moves it to
+# 10:05 and loads m05.bmp, the hostile file, whose report then stays in the
+# tooltip until the tick at 10:04. The clocks start ten seconds apart in
+# their faked time (10:02:15, 10:02:05, ...), so that their reports come one
+# after another, ten seconds apart, and each row is read within its own
+# minute, however long the rows before took. (A start closer to 10:02:30
 # would race the start-up against the step of the dial.)
-PICTURE_START = "2026-12-15 10:02:15"
+PICTURE_START = datetime.datetime(2026, 12, 15, 10, 2, 15)
+PICTURE_STAGGER = datetime.timedelta(seconds=10)
 GOOD_POSITION = 600
 HOSTILE_PICTURE = "m05.bmp"
 GREEN = (0, 160, 0)
@@ -170,17 +175,18 @@ class HostilePictureTest(HostileInputCase):
         with Desktop(tray="tint2") as self.desktop:
             hands = HandPictures()
             clocks = []
-            for name, make in PICTURE_ROWS:
+            for row, (name, make) in enumerate(PICTURE_ROWS):
                 folder = hands.write(self.desktop.tmp / name, schedule="10:00 Tee\r\n",
                                      omit=(HOSTILE_PICTURE,))
                 make(hands, folder / HOSTILE_PICTURE)
-                self.start(folder, PICTURE_START)
+                start = PICTURE_START - row * PICTURE_STAGGER
+                self.start(folder, start.strftime("%Y-%m-%d %H:%M:%S"))
                 clocks.append((name, self.program, self.icon))
 
             for name, self.program, self.icon in clocks:
                 with self.subTest(picture=name):
                     wait_for_tooltip(self.desktop, self.program, self.icon,
-                                     f"{HOSTILE_PICTURE} nicht gefunden", timeout=90)
+                                     f"{HOSTILE_PICTURE} nicht gefunden", timeout=150)
                     pendalo.wait_for_face_in_tray(self.desktop, self.program,
                                                   hands.face(GOOD_POSITION))
                     self.assertBounded(SMALL_MEMORY_MIB)
