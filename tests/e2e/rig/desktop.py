@@ -78,6 +78,9 @@ class Desktop:
         if tray and panel:
             raise ValueError("a desktop has either a bare tray host or a panel")
         self.size = (width, height)
+        # The X server's screen, in its own pixels: the size, unless a
+        # compositor windowed on it draws the screen at a scale.
+        self.screen_pixels = self.size
         self.depth = depth
         self.tray_kind = tray
         self.wm_kind = wm
@@ -204,7 +207,7 @@ class Desktop:
         try:
             argv = [
                 XVFB, "-displayfd", str(write_fd), "-screen", "0",
-                f"{self.size[0]}x{self.size[1]}x{self.depth}",
+                f"{self.screen_pixels[0]}x{self.screen_pixels[1]}x{self.depth}",
                 "-nolisten", "tcp", "-noreset", "-ac", "+extension", "XTEST",
             ]
             proc = self.spawn("xvfb", argv, pass_fds=(write_fd,))

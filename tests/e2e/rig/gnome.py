@@ -129,8 +129,11 @@ class GnomeDesktop(Desktop):
 
     protocol = "wayland"
 
-    def __init__(self, width=1280, height=800, start_panel=True, xwayland=False):
+    def __init__(self, width=1280, height=800, start_panel=True, xwayland=False, scale=1):
         super().__init__(width=width, height=height, accessibility=False)
+        # The virtual monitor's scale (the shell takes the interface's
+        # scaling factor for it when it starts).
+        self.scale = scale
         self.start_panel_now = start_panel
         self.xwayland = xwayland
         if xwayland:
@@ -192,7 +195,8 @@ class GnomeDesktop(Desktop):
             ("org.gnome.desktop.notifications", "show-banners", "false"),
             ("org.gnome.shell.extensions.appindicator", "icon-size", str(panels.ICON_SIZE)),
             ("org.gnome.shell.extensions.appindicator", "icon-opacity", "255"),
-        )
+        ) + ((("org.gnome.desktop.interface", "scaling-factor", f"uint32 {self.scale}"),)
+             if self.scale != 1 else ())
         for schema, key, value in settings:
             # gsettings writes through dconf's service, which the session
             # bus starts within the desktop's environment.

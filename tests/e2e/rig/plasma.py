@@ -202,6 +202,8 @@ class PlasmaWaylandDesktop(PlasmaDesktop):
     def __init__(self, width=1280, height=1024, start_panel=True, scale=1):
         super().__init__(width=width, height=height, start_panel=start_panel)
         self.scale = scale
+        # KWin's window is the screen at its scale: the Xvfb holds it whole.
+        self.screen_pixels = (width * scale, height * scale)
         self.socket = None
         self.xwayland = None
         self._bus = None

@@ -137,8 +137,14 @@ class WaylandDesktop(Desktop):
 
     protocol = "wayland"
 
-    def __init__(self, width=1280, height=1024, panel="waybar", start_panel=True):
+    def __init__(self, width=1280, height=1024, panel="waybar", start_panel=True, scale=1,
+                 icon_size=None):
         super().__init__(width=width, height=height, accessibility=False)
+        # The output's scale, and waybar's icon-size (logical pixels); the
+        # output keeps its mode in its own pixels, so that the logical
+        # screen is the size divided by the scale.
+        self.scale = scale
+        self.icon_size = icon_size or panels.ICON_SIZE
         self.panel_kind = panel
         self.start_panel_now = start_panel
         self.user = USER_ID if os.getuid() == 0 else None
@@ -190,6 +196,8 @@ class WaylandDesktop(Desktop):
     def _start_sway(self):
         config = self.tmp / "sway.config"
         text = _SWAY_CONFIG.format(output=OUTPUT, width=self.size[0], height=self.size[1])
+        if self.scale != 1:
+            text += f"output {OUTPUT} scale {self.scale}\n"
         if self.panel_kind == "swaybar":
             text += _SWAYBAR_CONFIG.format(
                 bar=SWAYBAR_ID, height=panels.PANEL_HEIGHT,
@@ -395,7 +403,9 @@ class Waybar(panels.StatusNotifierPanel):
         super().__init__(desktop)
         self.config = desktop.tmp / "waybar.json"
         self.style = desktop.tmp / "waybar.css"
-        self.config.write_text(json.dumps(_WAYBAR_CONFIG))
+        config = dict(_WAYBAR_CONFIG, tray=dict(_WAYBAR_CONFIG["tray"],
+                                                 **{"icon-size": desktop.icon_size}))
+        self.config.write_text(json.dumps(config))
         self.style.write_text(_WAYBAR_STYLE.format(*panels.BACKGROUND))
         desktop._give(self.config)
         desktop._give(self.style)
