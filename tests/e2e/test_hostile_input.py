@@ -35,7 +35,7 @@ from Xlib.protocol import event as xevent
 from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo, write_bmp
 from rig.desktop import start_session_bus
 from rig.fakeclock import SettableClock
-from rig.sni import StatusNotifierHost
+from rig.sni import StatusNotifierHost, pixmap_differences
 from rig.popups import MessageBox
 from rig.waiting import hold
 from rig.website import proxy_environment
@@ -499,21 +499,6 @@ class HostilePageTest(HostileInputCase):
 PEER_START = "2026-12-15 10:17:59"
 PEER_NEXT = "2026-12-15 10:22:59"
 MANY_IDS = 1_000_000
-
-
-def pixmap_differences(pixmap, face):
-    """Pixels where an item's IconPixmap picture (width, height, ARGB32 bytes
-    in network order) differs from a composed face."""
-    width, height, data = pixmap
-    found = []
-    for y in range(height):
-        for x in range(width):
-            a, r, g, b = data[4 * (y * width + x):4 * (y * width + x) + 4]
-            expected = (0, None) if face.transparent[y][x] else (255, face.colour.getpixel((x, y)))
-            seen = (a, None) if a == 0 else (a, (r, g, b))
-            if seen != expected:
-                found.append((x, y, seen, expected))
-    return found
 
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")

@@ -8,7 +8,7 @@ import unittest
 
 from rig import Desktop, HandPictures, dial_position, have_xvfb, pendalo
 from rig.popups import DIALOG_CLIENT_SIZE, InfoDialog, place_beside_pointer
-from rig.sni import StatusNotifierHost
+from rig.sni import StatusNotifierHost, pixmap_differences
 from rig.waiting import hold
 
 START_TIME = "2026-12-15 10:17:05"
@@ -20,21 +20,6 @@ POINTER = (600, 500)
 NOTHING_OPENS_WATCH = 3
 # A startup id as KDE makes them: host name, process, a number, the time.
 ACTIVATION_TOKEN = "desktop;4242;1;0_TIME123456"
-
-
-def pixmap_differences(pixmap, face):
-    """Pixels where an item's icon pixmap (width, height, ARGB32 bytes in
-    network order) differs from a composed face, as (x, y, seen, expected)."""
-    width, height, data = pixmap
-    found = []
-    for y in range(height):
-        for x in range(width):
-            a, r, g, b = data[4 * (y * width + x):4 * (y * width + x) + 4]
-            expected = (0, None) if face.transparent[y][x] else (255, face.colour.getpixel((x, y)))
-            seen = (a, None) if a == 0 else (a, (r, g, b))
-            if seen != expected:
-                found.append((x, y, seen, expected))
-    return found
 
 
 @unittest.skipUnless(have_xvfb(), "Xvfb is not installed")

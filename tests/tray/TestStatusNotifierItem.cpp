@@ -35,30 +35,9 @@ using namespace tray_test;
 
 const QString kMenu = StatusNotifierItem::MenuPath;
 
-PrivateBus* Bus = nullptr;
-
-class StatusNotifierItemTest : public ::testing::Test {
+class StatusNotifierItemTest : public PrivateBusTest {
 protected:
-    static void SetUpTestSuite() {
-        Bus = new PrivateBus;
-        ASSERT_FALSE(Bus->Address.isEmpty()) << "dbus-daemon did not start";
-    }
-    static void TearDownTestSuite() {
-        delete Bus;
-        Bus = nullptr;
-    }
-
-    void SetUp() override {
-        static int count = 0;
-        FSuffix = QString::number(++count);
-        FItemBus = std::make_unique<QDBusConnection>(Bus->Connect("item" + FSuffix));
-        FHostBus = std::make_unique<QDBusConnection>(Bus->Connect("host" + FSuffix));
-    }
-    void TearDown() override {
-        FItem.reset();
-        QDBusConnection::disconnectFromBus("item" + FSuffix);
-        QDBusConnection::disconnectFromBus("host" + FSuffix);
-    }
+    void Release() override { FItem.reset(); }
 
     // An item on the bus under the connection's own name, or else as told.
     StatusNotifierItem& StartItem(ItemName name = ItemName::Connection,
@@ -90,10 +69,7 @@ protected:
         return CallAndWait(*FHostBus, call);
     }
 
-    std::unique_ptr<QDBusConnection> FItemBus;
-    std::unique_ptr<QDBusConnection> FHostBus;
     std::unique_ptr<StatusNotifierItem> FItem;
-    QString FSuffix;
 };
 
 TEST_F(StatusNotifierItemTest, HostReadsTheItemAsAClockWithoutMenu) {
@@ -612,7 +588,7 @@ ProxyReading ReadThroughProxy(const QString& service) {
     QThread* thread = QThread::create([&] {
         const QString name = QStringLiteral("proxy-host");
         {
-            QDBusConnection connection = Bus->Connect(name);
+            QDBusConnection connection = PrivateBusTest::Bus->Connect(name);
             QDBusInterface proxy(service, StatusNotifierItem::ItemPath, kItemInterface, connection);
             if (!proxy.isValid()) {
                 reading.Error = proxy.lastError().message();

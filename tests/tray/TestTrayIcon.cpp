@@ -31,8 +31,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace tray_test;
 
-PrivateBus* Bus = nullptr;
-
 const TrayTexts kTexts{QStringLiteral("Kein Infobereich"),
                        QStringLiteral("Pendalo lebt im Infobereich."),
                        QStringLiteral("Informationen …")};
@@ -47,7 +45,7 @@ class ProxyItem : public QDBusVirtualObject {
 public:
     ProxyItem(const QString& connectionName, std::uint32_t window)
         : FConnectionName(connectionName), FWindow(window) {
-        Bus->Connect(connectionName)
+        PrivateBusTest::Bus->Connect(connectionName)
             .registerVirtualObject(QStringLiteral("/StatusNotifierItem"), this);
     }
     ~ProxyItem() override { QDBusConnection::disconnectFromBus(FConnectionName); }
@@ -69,28 +67,9 @@ private:
     std::uint32_t FWindow;
 };
 
-class TrayIconTest : public ::testing::Test {
+class TrayIconTest : public PrivateBusTest {
 protected:
-    static void SetUpTestSuite() {
-        Bus = new PrivateBus;
-        ASSERT_FALSE(Bus->Address.isEmpty()) << "dbus-daemon did not start";
-    }
-    static void TearDownTestSuite() {
-        delete Bus;
-        Bus = nullptr;
-    }
-
-    void SetUp() override {
-        static int count = 0;
-        FSuffix = QString::number(++count);
-        FItemBus = std::make_unique<QDBusConnection>(Bus->Connect("item" + FSuffix));
-        FHostBus = std::make_unique<QDBusConnection>(Bus->Connect("host" + FSuffix));
-    }
-    void TearDown() override {
-        FTray.reset();
-        QDBusConnection::disconnectFromBus("item" + FSuffix);
-        QDBusConnection::disconnectFromBus("host" + FSuffix);
-    }
+    void Release() override { FTray.reset(); }
 
     // The tray icon on the test's bus, and on the X display if one is given.
     TTrayIcon& StartTray(std::optional<QByteArray> display = std::nullopt,
@@ -133,10 +112,7 @@ protected:
             .hasMatch();
     }
 
-    std::unique_ptr<QDBusConnection> FItemBus;
-    std::unique_ptr<QDBusConnection> FHostBus;
     std::unique_ptr<TTrayIcon> FTray;
-    QString FSuffix;
     int FWatchers = 0;
 };
 

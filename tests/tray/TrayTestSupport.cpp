@@ -44,6 +44,31 @@ QDBusConnection PrivateBus::Connect(const QString& name) const {
     return QDBusConnection::connectToBus(Address, name);
 }
 
+PrivateBus* PrivateBusTest::Bus = nullptr;
+
+void PrivateBusTest::SetUpTestSuite() {
+    Bus = new PrivateBus;
+    ASSERT_FALSE(Bus->Address.isEmpty()) << "dbus-daemon did not start";
+}
+
+void PrivateBusTest::TearDownTestSuite() {
+    delete Bus;
+    Bus = nullptr;
+}
+
+void PrivateBusTest::SetUp() {
+    static int count = 0;
+    FSuffix = QString::number(++count);
+    FItemBus = std::make_unique<QDBusConnection>(Bus->Connect("item" + FSuffix));
+    FHostBus = std::make_unique<QDBusConnection>(Bus->Connect("host" + FSuffix));
+}
+
+void PrivateBusTest::TearDown() {
+    Release();
+    QDBusConnection::disconnectFromBus("item" + FSuffix);
+    QDBusConnection::disconnectFromBus("host" + FSuffix);
+}
+
 QDBusMessage CallAndWait(const QDBusConnection& connection, const QDBusMessage& call) {
     QDBusPendingCall pending = connection.asyncCall(call, kWaitMs);
     if (!QTest::qWaitFor([&] { return pending.isFinished(); }, kWaitMs + 1000))

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -50,6 +51,26 @@ public:
 private:
     QTemporaryDir FDir;
     QProcess FDaemon;
+};
+
+// A test on a private bus of its suite's own, with two connections of each
+// test's own: the one the code under test speaks on, and a host's.
+class PrivateBusTest : public ::testing::Test {
+public:
+    // The suite's bus, while its tests run.
+    static PrivateBus* Bus;
+
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+    // What the test made on the connections goes before they do.
+    virtual void Release() {}
+
+    std::unique_ptr<QDBusConnection> FItemBus;
+    std::unique_ptr<QDBusConnection> FHostBus;
+    QString FSuffix;
 };
 
 // Calls and waits for the answer while the event loop runs, so that an item

@@ -273,3 +273,18 @@ class ItemCallMonitor:
         """The activation tokens handed to items so far (ProvideXdgActivationToken), in order."""
         return re.findall(r'member=ProvideXdgActivationToken\n\s*string "([^"]*)"',
                           self.desktop.log(self.label))
+
+
+def pixmap_differences(pixmap, face):
+    """Pixels where an item's icon pixmap (width, height, ARGB32 bytes in
+    network order) differs from a composed face, as (x, y, seen, expected)."""
+    width, height, data = pixmap
+    found = []
+    for y in range(height):
+        for x in range(width):
+            a, r, g, b = data[4 * (y * width + x):4 * (y * width + x) + 4]
+            expected = (0, None) if face.transparent[y][x] else (255, face.colour.getpixel((x, y)))
+            seen = (a, None) if a == 0 else (a, (r, g, b))
+            if seen != expected:
+                found.append((x, y, seen, expected))
+    return found
