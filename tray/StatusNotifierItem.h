@@ -98,7 +98,6 @@ public:
     // told first that it may hide it (Status Passive). Not offered until
     // told.
     void SetOffered(bool offered);
-    bool IsOffered() const { return FOffered; }
     // Whether the item carries its Menu property.
     void SetMenu(bool menu);
     bool HasMenu() const { return FMenu; }
@@ -119,9 +118,6 @@ public:
     void SetIcon(const QImage& picture);
     void SetToolTipTitle(const QString& title);
 
-    // The face at every published size (dial/FaceSizes.h).
-    const SniPixmapList& Pixmaps() const { return FPixmaps; }
-    const QString& ToolTipTitle() const { return FToolTipTitle; }
 
     // The answer to a host's call on /StatusNotifierItem, without a bus:
     // every property of the interface, the clicks, the token. No answer

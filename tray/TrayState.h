@@ -53,9 +53,6 @@ public:
     const QString& WatcherOwner() const { return FWatcherOwner; }
     // Whether anything is known of the watcher yet.
     bool WatcherKnown() const { return FWatcherKnown; }
-    // The item's registration with the current watcher was accepted.
-    bool Registered() const { return FRegistered; }
-    bool Embedded() const { return FEmbedded; }
 
     // The icon was added: the notice time starts.
     void IconAdded();
