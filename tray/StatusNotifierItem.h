@@ -118,7 +118,6 @@ public:
     void SetIcon(const QImage& picture);
     void SetToolTipTitle(const QString& title);
 
-
     // The answer to a host's call on /StatusNotifierItem, without a bus:
     // every property of the interface, the clicks, the token. No answer
     // grows with the size of the call. The object on the bus sends it and
