@@ -437,8 +437,28 @@ protected:
         ClockFormTest::TearDown();
         SetZoneFolderForTesting("/etc");
     }
+    // The form showing the morning's text, its timer out of reach so that
+    // only the report can tick.
+    void StartInTheMorning() {
+        std::ofstream("Pendalo.Txt") << "10:00 Vormittag\n14:00 Nachmittag\n";
+        SetLocalClockForTesting([this] { return now; });
+        Create(false);
+        QMetaObject::invokeMethod(clock->Timer, "timeout", Qt::DirectConnection);
+        ASSERT_EQ(Application->Title(), "Vormittag");
+        clock->Timer->start(600000);
+    }
+    // The schedule saved anew with a stamp older than the one remembered, as
+    // a file saved after the clock was set back, or the zone moved west,
+    // bears one.
+    static void SaveNewScheduleWithAnOlderStamp() {
+        std::ofstream("Pendalo.Txt") << "10:00 Neuer Vormittag\n14:00 Neuer Nachmittag\n";
+        std::filesystem::last_write_time("Pendalo.Txt",
+                                         std::filesystem::last_write_time("Pendalo.Txt") -
+                                             std::chrono::hours(24));
+    }
     ZoneVariable zoneVariable{nullptr};
     TemporaryFolder zoneFolder;
+    LocalTime now{10, 17, 5, 0};
 };
 
 std::string SetTheClock(const std::filesystem::path&) {
@@ -462,19 +482,8 @@ const TimeChangeCase kTimeChangeCases[] = {
 
 TEST_P(TimeChangeTest, TicksAtOnceWithTheFilesReadAnew) {
     const TimeChangeCase& row = GetParam();
-    std::ofstream("Pendalo.Txt") << "10:00 Vormittag\n14:00 Nachmittag\n";
-    LocalTime now{10, 17, 5, 0};
-    SetLocalClockForTesting([&] { return now; });
-    Create(false);
-    QMetaObject::invokeMethod(clock->Timer, "timeout", Qt::DirectConnection);
-    ASSERT_EQ(Application->Title(), "Vormittag");
-    // Out of reach, so that only the report can tick.
-    clock->Timer->start(600000);
-    // Saved anew with a stamp older than the one remembered, as a file saved
-    // after the clock was set back, or the zone moved west, bears one.
-    std::ofstream("Pendalo.Txt") << "10:00 Neuer Vormittag\n14:00 Neuer Nachmittag\n";
-    std::filesystem::last_write_time(
-        "Pendalo.Txt", std::filesystem::last_write_time("Pendalo.Txt") - std::chrono::hours(24));
+    ASSERT_NO_FATAL_FAILURE(StartInTheMorning());
+    SaveNewScheduleWithAnOlderStamp();
     now = row.After;
 
     if (const std::string refused = row.Report(zoneFolder.Path()); !refused.empty())
@@ -511,20 +520,11 @@ void ChangeBehindTheStamp(const std::filesystem::path& file, const std::function
 // unchanged since they were read are not read again, one changed since is.
 TEST_P(TimeChangeTest, ReadsAgainOnlyTheFilesChangedSinceTheyWereRead) {
     const TimeChangeCase& row = GetParam();
-    std::ofstream("Pendalo.Txt") << "10:00 Vormittag\n14:00 Nachmittag\n";
-    LocalTime now{10, 17, 5, 0};
-    SetLocalClockForTesting([&] { return now; });
-    Create(false);
-    QMetaObject::invokeMethod(clock->Timer, "timeout", Qt::DirectConnection);
-    ASSERT_EQ(Application->Title(), "Vormittag");
-    clock->Timer->start(600000);
+    ASSERT_NO_FATAL_FAILURE(StartInTheMorning());
     const QDir dir(folder.path());
     ChangeBehindTheStamp("h10.bmp", [&] { WritePicture(dir, 'h', 10, 11); });
     ChangeBehindTheStamp("m15.bmp", [&] { WritePicture(dir, 'm', 15, 20); });
-    // Saved anew with an older stamp, as after the clock was set back.
-    std::ofstream("Pendalo.Txt") << "10:00 Neuer Vormittag\n14:00 Neuer Nachmittag\n";
-    std::filesystem::last_write_time(
-        "Pendalo.Txt", std::filesystem::last_write_time("Pendalo.Txt") - std::chrono::hours(24));
+    SaveNewScheduleWithAnOlderStamp();
 
     if (const std::string refused = row.Report(zoneFolder.Path()); !refused.empty())
         GTEST_SKIP() << refused;
