@@ -641,7 +641,7 @@ class GnomeShellTest(DesktopChecks, unittest.TestCase):
         # A click opens the item's menu, whose entry opens the dialog. (A
         # double click opens it directly, but the shell lets one of a few
         # pass unseen.)
-        self.desktop.click(*point)
+        self.panel.open_menu(self.program, point=point)
         self.panel.choose(self.program, "Informationen …")
 
     def test_icon_shows_the_face_of_the_time(self):
@@ -662,7 +662,7 @@ class GnomeShellTest(DesktopChecks, unittest.TestCase):
         folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
         clock = SettableClock(folder, "2026-12-15 10:17:59")
         self.start(clock=clock)
-        self.panel.click_icon(self.program, button=3)
+        self.panel.open_menu(self.program, button=3)
 
         # The first minute tick, a second after the start, brings the text.
         text, separator, information = self.program.wait_until(
@@ -693,7 +693,7 @@ class GnomeShellTest(DesktopChecks, unittest.TestCase):
             self.close_dialog("a double click")
         for button, name in ((1, "left"), (3, "right")):
             with self.subTest(button=name):
-                self.panel.click_icon(self.program, button=button)
+                self.panel.open_menu(self.program, button=button)
                 self.panel.choose(self.program, "Informationen …")
                 self.close_dialog(f"the menu's entry after the {name} button")
 

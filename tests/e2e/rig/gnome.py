@@ -38,6 +38,8 @@ import dataclasses
 import json
 import shutil
 import subprocess
+import sys
+import time
 
 from gi.repository import Gio, GLib
 from PIL import Image
@@ -52,6 +54,9 @@ RIG_EXTENSION = "pendalo-rig@pendalo.test"
 # The top bar is black where nothing is drawn on it.
 TOP_BAR_BACKGROUND = (0, 0, 0)
 CALL_TIMEOUT_MS = 20_000
+# How long a click on the item's button has to open its menu (the shell
+# holds a left click for the double-click time once the item takes Activate).
+MENU_OPENS = 4
 
 _SYSTEM_BUS_CONFIG = """\
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -435,12 +440,24 @@ class AppIndicatorPanel(panels.StatusNotifierPanel):
         return self.desktop.eval(_BUTTON.format(bus=bus) + f"button ? ({script}) : {json.dumps(default)}")
 
     def wait_for_icon(self, program, timeout=20):
-        """The icon's place once the shell shows it and has filled its menu
-        (until then a click finds an empty menu, which does not open)."""
-        place = super().wait_for_icon(program, timeout)
-        program.wait_until(lambda: self._button(program, "button.menu.numMenuItems", 0), timeout,
-                           "the item's menu to be filled")
-        return place
+        """The icon's place once the shell shows it in a button that has
+        filled its menu (until then a click finds an empty menu, which does
+        not open) and stands still: the shell replaces the button when the
+        item comes back with its menu, and lays the new one out as its
+        picture arrives."""
+        super().wait_for_icon(program, timeout)
+        seen = []
+
+        def settled():
+            seen.append(self._button(program, """button.menu.numMenuItems > 0 && button.visible
+                && button.mapped && button.reactive
+                && [...button.get_transformed_position(), ...button.get_transformed_size()]""",
+                                     False))
+            return len(seen) > 1 and seen[-1] and seen[-1] == seen[-2]
+
+        program.wait_until(settled, timeout, "the item's button to show its filled menu and "
+                           "stand still")
+        return super().wait_for_icon(program, timeout)
 
     def menu_open(self, program):
         return bool(self._button(program, "button.menu.isOpen", False))
@@ -456,6 +473,33 @@ class AppIndicatorPanel(panels.StatusNotifierPanel):
                     sensitive: i.sensitive, visible: i.visible,
                     center: [Math.round(x + w / 2), Math.round(y + h / 2)]};
         })""", [])
+
+    def open_menu(self, program, button=1, point=None, timeout=20):
+        """Click the item's button (at point, else the icon's middle) until
+        its menu is open and filled, and return the menu's entries. A click
+        the shell takes while it is still setting the button up opens
+        nothing, as a user's would: the click is repeated a few seconds
+        later, and each repeat is said on stderr."""
+        deadline = time.monotonic() + timeout
+        while True:
+            if point is None:
+                x, y, width, height = self.wait_for_icon(program, timeout)
+                at = (x + width // 2, y + height // 2)
+            else:
+                at = point
+            self.desktop.click(*at, button=button)
+            try:
+                return self.wait_for_menu(program, min(MENU_OPENS, deadline - time.monotonic()))
+            except AssertionError:
+                state = self._button(program, """({visible: button.visible,
+                    reactive: button.reactive, items: button.menu.numMenuItems,
+                    place: [...button.get_transformed_position(),
+                            ...button.get_transformed_size()]})""")
+                if time.monotonic() + MENU_OPENS > deadline:
+                    raise AssertionError(f"the item's menu did not open on clicks at {at}; "
+                                         f"its button: {state}") from None
+                print(f"gnome-shell: no menu on a click at {at} (button {state}); again",
+                      file=sys.stderr, flush=True)
 
     def wait_for_menu(self, program, timeout=20):
         """The menu's entries once the item's menu is open and filled."""
